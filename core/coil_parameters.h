@@ -1,0 +1,52 @@
+#pragma once
+// The one record of the coil and the room.
+//
+// Filled by the dialogue in the user's unit, shown by the review, then
+// rewritten in place as grid cells by the conversion; read-only afterwards.
+// TermR and TermR2 hold radii; every other size field holds a full diameter.
+// The classic edition has no array size and no units choice of its own: it
+// leaves Acc and MultD at 0 and reads the units answer straight into Mult.
+
+#include <cstdint>
+
+#include "core/edition.h"
+
+namespace coilfreq {
+
+template <class E>
+struct CoilParametersT {
+  float Acc = 0;                       // array size (standard edition)
+  int32_t MultD = 0;                   // units choice 1..5 (standard edition)
+  typename E::Scale Mult = 0;          // inches per user unit
+  typename E::Scale AcF = 0;           // grid cells per user unit
+  float Bare = 0;                      // 1 bare, 0 terminated
+  float Ceil = 0, Wall = 0;
+  float PriH = 0, PriD0 = 0, PriD = 0, PriH1 = 0;
+  float StriH = 0, StriD = 0;
+  float SecB = 0, SecD = 0, SecL = 0;
+  float SecInd = 0;                    // henries
+  float TermH = 0, TermR = 0, TermD = 0;
+  float TermH2 = 0, TermR2 = 0, TermD2 = 0;
+  float TermV = 0;                     // volts
+};
+
+using CoilParameters = CoilParametersT<StandardEdition>;
+using ClassicCoilParameters = CoilParametersT<ClassicEdition>;
+
+// The units factor of a choice from 1 to 5 (inches per user unit).
+template <class E>
+typename E::Scale UnitsFactor(int choice) {
+  return E::kUnitsFactor[choice];
+}
+
+// The values that pass from one pass to the next, with their starting values.
+template <class E>
+struct RunState {
+  static constexpr int32_t CountInc = 1000;  // sweeps per pass
+  typename E::Count count = 0;               // sweeps so far
+  float Cap1 = E::kCap1Start;                // capacitance of the previous pass, farads
+  float Erp = 100.0f;                        // signed percent change of the last pass
+  float Cf1 = 0.0f;                          // secondary voltage correction factor; 0 = not yet
+};
+
+}  // namespace coilfreq

@@ -1,0 +1,61 @@
+#include "grid/field_grid.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+namespace coilfreq {
+
+double FieldGridBytes(double xsize, double ysize) {
+  return xsize * ysize * double(sizeof(float) + sizeof(int8_t));
+}
+
+double AvailableMemoryBytes() {
+  // MemAvailable is what can be had without swapping others out; fall back
+  // to the physical memory where /proc is not there.
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  double kib = 0;
+  std::string unit;
+  while (meminfo >> key >> kib >> unit) {
+    if (key == "MemAvailable:") return kib * 1024.0;
+  }
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && page_size > 0) return double(pages) * double(page_size);
+  return 0;
+}
+
+std::optional<FieldGrid> AllocateFieldGrid(float Wall, float Ceil, std::string* why) {
+  const double xs = double(Wall) + 4.0;
+  const double ys = double(Ceil) + 4.0;
+  const double bytes = FieldGridBytes(xs, ys);
+  const double available = AvailableMemoryBytes();
+  if (!(xs >= 4 && ys >= 4) || xs > 2147483647.0 || ys > 2147483647.0 || bytes > available) {
+    if (why) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "the grid of %.0f by %.0f points needs %.0f MB, more than the %.0f MB of memory available",
+                    xs, ys, bytes / 1e6, available / 1e6);
+      *why = text;
+    }
+    return std::nullopt;
+  }
+  FieldGrid g;
+  g.xsize = static_cast<int32_t>(xs);
+  g.ysize = static_cast<int32_t>(ys);
+  g.stride = std::size_t(g.xsize);
+  try {
+    g.a.assign(g.stride * std::size_t(g.ysize), 0.0f);
+    g.p.assign(g.stride * std::size_t(g.ysize), int8_t{0});
+  } catch (const std::bad_alloc&) {
+    if (why) *why = "the grid could not be allocated";
+    return std::nullopt;
+  }
+  return g;
+}
+
+}  // namespace coilfreq
