@@ -46,6 +46,9 @@ struct StandardEdition {
   // Position to index: add 0.5 and cut towards zero.
   static int64_t CellIndex(double v) { return static_cast<int64_t>(std::trunc(v + 0.5)); }
   using SlopeReal = double;   // Q, the primary's slope divisor
+  // The secondary's voltage profile exponent: the five-decimal constant the
+  // profile has always used, not e to full precision.
+  static constexpr double kProfileExponent = 2.71828;
   using MarkReal = double;    // xr, yr of the Gauss circle marks
   // Outline angles run from -pi/2 while z <= pi/2; the end is compared in double.
   static constexpr double kOutlineStep = 0.0785;
@@ -109,6 +112,7 @@ struct ClassicEdition {
   // Position to index: nearest, halves to the even neighbour.
   static int64_t CellIndex(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
   using SlopeReal = float;
+  static constexpr double kProfileExponent = double(2.71828f);
   using MarkReal = float;
   static constexpr float kOutlineStep = 0.0785f;
   static double OutlineEnd() { return double(static_cast<float>(double(kPi) / 2.0)); }

@@ -1,0 +1,19 @@
+#include "grid/rasterize.h"
+
+namespace coilfreq {
+
+std::string ElectrodeName(Electrode part) {
+  switch (part) {
+    case Electrode::Primary: return "the primary";
+    case Electrode::StrikeRail: return "the strike rail";
+    case Electrode::Secondary: return "the secondary";
+    case Electrode::AxisToTerminal1: return "the column up to the first terminal";
+    case Electrode::Terminal1: return "the first terminal";
+    case Electrode::AxisToTerminal2: return "the column up to the second terminal";
+    case Electrode::Terminal2: return "the second terminal";
+    case Electrode::GaussCircle: return "the Gauss sphere";
+  }
+  return "a part of the coil";
+}
+
+}  // namespace coilfreq

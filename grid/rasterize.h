@@ -1,0 +1,144 @@
+#pragma once
+// The coil's conductors drawn into the grid as fixed points.
+//
+// Reads the converted record (cells).  The primary and the strike rail are
+// grounded; the secondary column rises along its profile to TermV; the axis
+// columns, the spokes and the terminals' outlines are held at TermV.  Only
+// lines and outlines are drawn: the inside of a sphere, a cord or the
+// secondary is free space that the solver relaxes.  A later step overwrites
+// an earlier one where they meet.  Loop variables are floats stepped by a sum
+// formed in double and stored as a float, the stored value compared with the
+// end: the number of points drawn depends on it.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "core/coil_parameters.h"
+#include "evaluation/gauss_sphere.h"
+#include "grid/field_grid.h"
+
+namespace coilfreq {
+
+enum class Electrode {
+  Primary, StrikeRail, Secondary, AxisToTerminal1, Terminal1, AxisToTerminal2, Terminal2, GaussCircle,
+};
+
+// "the primary", "the first terminal", ...: for messages.
+std::string ElectrodeName(Electrode part);
+
+template <class E>
+int64_t CellIndex(double v) {
+  return E::CellIndex(v);
+}
+
+namespace detail {
+// for z from start while z <= end(): body(z); z = float(z + step)
+template <class Step, class End, class Body>
+void FloatLoop(float start, Step step, End end, Body body) {
+  for (float z = start; double(z) <= end(); z = static_cast<float>(double(z) + double(step))) body(z);
+}
+}  // namespace detail
+
+// Walks the drawing steps in order, calling plot(part, i, j, V) for every
+// point with its grid index and potential (already rounded to a float).
+template <class E, class Plot>
+void TraceElectrodes(const CoilParametersT<E>& c, Plot plot) {
+  using detail::FloatLoop;
+  auto idx = [](double v) { return CellIndex<E>(v); };
+  auto draw = [&](Electrode part, double u, double v, float V) { plot(part, idx(u), idx(v), V); };
+  const double half_SecD = double(c.SecD) / 2.0;
+
+  // 1. Primary: the line through height PriH at the secondary's surface and
+  //    PriH1 at the outer radius, drawn from the inner to the outer radius.
+  //    A primary whose outer radius is the secondary's has no slope: it is
+  //    drawn flat at PriH.
+  FloatLoop(static_cast<float>(double(c.PriD0) / 2.0), 1.0, [&] { return double(c.PriD) / 2.0; },
+            [&](float z) {
+              const typename E::SlopeReal Q =
+                  static_cast<typename E::SlopeReal>(double(c.PriD) / 2.0 - half_SecD);
+              const double h = Q == 0 ? double(c.PriH)
+                                      : double(c.PriH) + (double(c.PriH1) - double(c.PriH)) *
+                                                             (double(z) - half_SecD) / double(Q);
+              draw(Electrode::Primary, z, h, 0.0f);
+            });
+  // 2. Strike rail: one point, the ring's cross-section (the floor point when
+  //    there is none).
+  draw(Electrode::StrikeRail, double(c.StriD) / 2.0, c.StriH, 0.0f);
+  // 3. Secondary column.  Terminated: TermV ((t + r) / (SecL + r))^2.71828.
+  //    Bare: the smaller of TermV ((t + r) / SecL)^2.71828 and the quarter
+  //    sine wave TermV sin(pi/2 t / SecL), 0 at the base.
+  FloatLoop(c.SecB, 1.0, [&] { return double(c.SecB) + double(c.SecL); }, [&](float z) {
+    const float TermVM =
+        c.Bare == 0 ? static_cast<float>(double(c.TermV) *
+                                         std::pow((half_SecD + double(c.SecL)) / double(c.SecL),
+                                                  E::kProfileExponent))
+                    : c.TermV;
+    float V = static_cast<float>(
+        double(c.TermV) * double(c.TermV) / double(TermVM) *
+        std::pow((double(z) - double(c.SecB) + half_SecD) / double(c.SecL), E::kProfileExponent));
+    const float S = static_cast<float>(double(c.TermV) * std::sin(E::SineArgument(z, c.SecB, c.SecL)));
+    if (c.Bare == 1 && V > S) V = S;
+    draw(Electrode::Secondary, half_SecD, z, V);
+  });
+  // 4-11. Each terminal: the axis column up to its centre, the spoke along its
+  //       centre row, the outline, then its top and bottom points.
+  auto terminal = [&](Electrode axis_part, Electrode part, float from, float TermH, float TermR,
+                      float TermD) {
+    FloatLoop(from, 1.0, [&] { return double(TermH); },
+              [&](float z) { draw(axis_part, 0.0, z, c.TermV); });
+    const double half_TermD = double(TermD) / 2.0;
+    FloatLoop(0.0f, 1.0, [&] { return half_TermD; }, [&](float z) { draw(part, z, TermH, c.TermV); });
+    FloatLoop(static_cast<float>(-double(E::kPi) / 2.0), E::kOutlineStep, [] { return E::OutlineEnd(); },
+              [&](float z) {
+                const float x = static_cast<float>(half_TermD + std::cos(double(z)) * double(TermR));
+                const float y = static_cast<float>(std::sin(double(z)) * double(TermR) + double(TermH));
+                draw(part, x, y, c.TermV);
+                // The inner half of a cord, unless it would cross the axis.
+                if (double(TermR) <= half_TermD + 1.0) {
+                  const float xi = static_cast<float>(half_TermD - std::cos(double(z)) * double(TermR));
+                  draw(part, xi, y, c.TermV);
+                }
+              });
+    plot(part, idx(half_TermD), E::TerminalEndIndex(TermH, TermR, +1), c.TermV);
+    plot(part, idx(half_TermD), E::TerminalEndIndex(TermH, TermR, -1), c.TermV);
+  };
+  terminal(Electrode::AxisToTerminal1, Electrode::Terminal1,
+           static_cast<float>(double(c.SecB) + double(c.SecL)), c.TermH, c.TermR, c.TermD);
+  terminal(Electrode::AxisToTerminal2, Electrode::Terminal2, c.TermH, c.TermH2, c.TermR2, c.TermD2);
+}
+
+// The trace of the Gauss sphere: the half circle of radius g0 - 0.5 about
+// (0, y_zero), for ts from -1.57 to 1.57 in steps of 0.001.
+template <class E, class Mark>
+void TraceGaussCircle(float g0, float PriH, Mark mark) {
+  const float y_zero = GaussCentreHeight(PriH, g0);
+  detail::FloatLoop(E::kMarkStart, E::kMarkStep, [] { return double(E::kMarkEnd); }, [&](float ts) {
+    using R = typename E::MarkReal;
+    const R xr = static_cast<R>(std::cos(double(ts)) * (double(g0) - 0.5));
+    const R yr = static_cast<R>(std::sin(double(ts)) * (double(g0) - 0.5) + double(y_zero));
+    mark(CellIndex<E>(double(xr)), CellIndex<E>(double(yr)));
+  });
+}
+
+// Draws the electrodes: fixed points get mask 1 and their potential.  Points
+// outside the grid are skipped (the fit check refuses such coils first).
+template <class E>
+void RasterizeElectrodes(FieldGrid& g, const CoilParametersT<E>& c) {
+  TraceElectrodes<E>(c, [&g](Electrode, int64_t i, int64_t j, float V) {
+    if (!g.Contains(i, j)) return;
+    g.A(i, j) = V;
+    g.P(i, j) = 1;
+  });
+}
+
+// Marks the Gauss circle with -1 over whatever the mask held, 1 included: an
+// electrode point on the circle becomes free.  The potential is not touched.
+template <class E>
+void MarkGaussCircle(FieldGrid& g, float g0, float PriH) {
+  TraceGaussCircle<E>(g0, PriH, [&g](int64_t i, int64_t j) {
+    if (g.Contains(i, j)) g.P(i, j) = -1;
+  });
+}
+
+}  // namespace coilfreq

@@ -1,0 +1,69 @@
+#pragma once
+// Whether a confirmed coil can be computed: the grid must fit in memory, and
+// every electrode point, every Gauss circle mark and every node the charge
+// integration reads must lie inside the grid (the room and its three-cell
+// margin).  Checked on the converted record before anything is written.
+
+#include <optional>
+#include <string>
+
+#include "core/coil_parameters.h"
+#include "evaluation/gauss_charge.h"
+#include "evaluation/gauss_sphere.h"
+#include "grid/field_grid.h"
+#include "grid/rasterize.h"
+
+namespace coilfreq {
+
+namespace detail {
+inline std::string Where(int64_t i, int64_t j, int64_t xsize, int64_t ysize) {
+  if (j >= ysize) return "above the ceiling";
+  if (j < 0) return "below the floor";
+  if (i >= xsize) return "beyond the walls";
+  return "across the axis";
+}
+}  // namespace detail
+
+// Empty when the coil fits; otherwise one sentence saying what does not.
+template <class E>
+std::string GridFitProblem(const CoilParametersT<E>& cells) {
+  const double xs = double(cells.Wall) + 4.0, ys = double(cells.Ceil) + 4.0;
+  const double bytes = FieldGridBytes(xs, ys), available = AvailableMemoryBytes();
+  if (bytes > available || xs > 2147483647.0 || ys > 2147483647.0) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the grid of %.0f by %.0f points needs %.0f MB, more than the %.0f MB of memory available",
+                  xs, ys, bytes / 1e6, available / 1e6);
+    return text;
+  }
+  const int64_t xsize = int64_t(xs), ysize = int64_t(ys);
+  auto inside = [&](int64_t i, int64_t j) { return i >= 0 && j >= 0 && i < xsize && j < ysize; };
+
+  std::optional<std::string> problem;
+  TraceElectrodes<E>(cells, [&](Electrode part, int64_t i, int64_t j, float) {
+    if (!problem && !inside(i, j))
+      problem = ElectrodeName(part) + " does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
+  });
+  if (problem) return *problem;
+  // The secondary voltage correction reads the column outside the secondary's.
+  const int64_t column = static_cast<int64_t>(std::trunc(double(cells.SecD) / 2.0 + 0.5));
+  if (column + 1 >= xsize) return "the secondary does not fit in the grid: it reaches beyond the walls";
+
+  const GaussSphere sphere = PlaceGaussSphere(cells);
+  if (sphere.g0 < 1)
+    return "the Gauss sphere round the coil has no radius: the coil stands above the middle of the room";
+  TraceGaussCircle<E>(sphere.g0, cells.PriH, [&](int64_t i, int64_t j) {
+    if (!problem && !inside(i, j))
+      problem = "the Gauss sphere does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
+  });
+  if (problem) return *problem;
+  const NodeBounds b = GaussSampleBounds<E>(sphere.g0, sphere.y_zero);
+  if (!inside(b.min_i, b.min_j) || !inside(b.max_i, b.max_j)) {
+    const bool high = b.max_j >= ysize, low = b.min_j < 0;
+    return std::string("the Gauss sphere does not fit in the grid: it reaches ") +
+           (high ? "above the ceiling" : low ? "below the floor" : "beyond the walls");
+  }
+  return {};
+}
+
+}  // namespace coilfreq

@@ -1,0 +1,39 @@
+#pragma once
+// Once per run, when the capacitance has nearly settled (the previous pass
+// changed it by at most 1 %), the secondary column's assumed profile is
+// replaced by the mean of its radial neighbours, as the relaxed field
+// suggests, scaled so that its top is again at TermV.  The mask is not read.
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/coil_parameters.h"
+#include "grid/field_grid.h"
+
+namespace coilfreq {
+
+inline constexpr const char* kSecondaryVoltageCorrection = " Secondary Voltage Correction";
+
+// Returns true when the correction ran (the caller prints its line first:
+// it is returned before the grid is touched through announce()).
+template <class E, class Announce>
+bool CorrectSecondaryVoltage(FieldGrid& g, const CoilParametersT<E>& c, RunState<E>& s, Announce announce) {
+  if (!(s.Cf1 == 0 && s.Erp <= 1)) return false;
+  announce();
+  const int64_t xs = static_cast<int64_t>(std::trunc(double(c.SecD) / 2.0 + 0.5));
+  const int64_t yb = static_cast<int64_t>(std::trunc(double(c.SecB) + 0.5));
+  const int64_t yt = static_cast<int64_t>(std::trunc(double(c.SecL) + double(c.SecB) + 0.5));
+  for (int64_t y = yb; y <= yt; ++y)
+    g.A(xs, y) = static_cast<float>((double(g.A(xs + 1, y)) + double(g.A(xs - 1, y))) / 2.0);
+  const float top = g.A(xs, yt);
+  if (top == 0) {
+    // No field has reached the top yet: keep the averaged profile as it is.
+    s.Cf1 = 1;
+    return true;
+  }
+  s.Cf1 = static_cast<float>(double(c.TermV) / double(top));
+  for (int64_t y = yb; y <= yt; ++y) g.A(xs, y) = static_cast<float>(double(s.Cf1) * double(g.A(xs, y)));
+  return true;
+}
+
+}  // namespace coilfreq
