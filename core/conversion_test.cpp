@@ -1,0 +1,126 @@
+#include "core/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "output/output_format.h"
+
+namespace coilfreq {
+namespace {
+
+// The room and secondary of the typical run: inches, ceiling 96, walls 60,
+// secondary diameter 4.5 at base 20, length 24; terminal at 48, diameter 4,
+// toroid 16.
+template <class E>
+CoilParametersT<E> TypicalCoil() {
+  CoilParametersT<E> c;
+  c.Acc = 200;
+  c.MultD = 3;
+  c.Mult = 1;
+  c.Ceil = 96;
+  c.Wall = 60;
+  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
+  c.PriH = 20;
+  c.PriD0 = 6;
+  c.PriD = 24;
+  c.PriH1 = 20;
+  c.SecB = 20;
+  c.SecD = 4.5f;
+  c.SecL = 24;
+  c.SecInd = 0.05f;
+  c.TermH = 48;
+  c.TermR = 2;
+  c.TermD = 16;
+  c.TermH2 = 48;
+  c.TermV = 1;
+  return c;
+}
+
+TEST(GridScale, StandardWorkedExample) {
+  CoilParameters c = TypicalCoil<StandardEdition>();
+  EXPECT_NEAR(c.AcF, 2.63523138, 5e-9);
+  EXPECT_EQ(c.AcF, std::sqrt(40000.0 / 96.0 / 60.0));
+  EXPECT_EQ(SecondaryRadiusCells(c), 5.0);
+  const CoilParameters cells = ConvertedCopy(c);
+  EXPECT_NEAR(cells.AcF, 2.2222222, 5e-8);
+  EXPECT_NEAR(cells.AcF, 10.0 / 4.5, 1e-15);
+  EXPECT_EQ(cells.Ceil, 213.0f);
+  EXPECT_EQ(cells.Wall, 133.0f);
+  EXPECT_EQ(cells.SecD, 10.0f);
+  EXPECT_EQ(cells.SecL, 53.0f);
+  EXPECT_EQ(cells.SecB, 44.0f);
+  EXPECT_EQ(cells.TermH, 107.0f);
+  EXPECT_EQ(cells.TermR, 4.4444447f);
+  EXPECT_EQ(cells.TermD, 35.555557f);
+  EXPECT_EQ(cells.StriH, 0.0f);
+  EXPECT_EQ(cells.StriD, 0.0f);
+  EXPECT_EQ(cells.SecInd, 0.05f);  // henries and volts are not converted
+  EXPECT_EQ(cells.TermV, 1.0f);
+}
+
+TEST(GridScale, ClassicWorkedExample) {
+  ClassicCoilParameters c = TypicalCoil<ClassicEdition>();
+  EXPECT_EQ(c.AcF, 1.5811388f);
+  EXPECT_EQ(SecondaryRadiusCells(c), 3.0);
+  const ClassicCoilParameters cells = ConvertedCopy(c);
+  EXPECT_EQ(cells.AcF, 1.3333334f);
+  EXPECT_EQ(cells.Ceil, 128.0f);
+  EXPECT_EQ(cells.Wall, 80.0f);
+  EXPECT_EQ(std::nearbyint(cells.SecD), 6.0f);
+  EXPECT_EQ(cells.SecL, 32.0f);
+  EXPECT_EQ(cells.SecB, 27.0f);
+}
+
+TEST(GridScale, HalvesRoundUpAndSmallSecondariesHaveNoRadius) {
+  EXPECT_EQ(RoundToCells(2.0, 1.25f), 3.0f);   // 2.5 cells
+  EXPECT_EQ(RoundToCells(2.0, 1.75f), 4.0f);   // 3.5 cells
+  EXPECT_EQ(RoundToCells(2.0, 1.2499f), 2.0f);
+  CoilParameters c = TypicalCoil<StandardEdition>();
+  c.SecD = 0.7f;  // radius 0.92 cells at the first scale
+  EXPECT_EQ(SecondaryRadiusCells(c), 0.0);
+  c.SecD = 0;
+  EXPECT_EQ(SecondaryRadiusCells(c), 0.0);
+}
+
+TEST(RunReportHeader, StandardHeaderInUserUnitsThenCells) {
+  CoilParameters c = TypicalCoil<StandardEdition>();
+  FinalizeGridScale(c);
+  std::string text;
+  using F = OutputFormat<StandardEdition>;
+  WriteHeaderAndConvert(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, text);
+  EXPECT_EQ(text,
+            " RESOCAL  V5.50C  June 6, 2000 \r\n"
+            "  \r\n"
+            " Grid Size = 200.000000\r\n"
+            " Scale Multiplier = 1.000000\r\n"
+            " Terminated Coil\r\n"
+            " Ceiling Distance = 96.000000\r\n"
+            " Wall Distance = 60.000000\r\n"
+            " Primary Height (Inner Turn) = 20.000000\r\n"
+            " Primary Inner Diameter = 6.000000\r\n"
+            " Primary  Outer Diameter = 24.000000\r\n"
+            " Primary Height (Outer Turn) = 20.000000\r\n"
+            " Strike Rail Height = 0.000000\r\n"
+            " Strike Rail Diameter = 0.000000\r\n"
+            " Secondary Base Height = 20.000000\r\n"
+            " Secondary Diameter = 4.500000\r\n"
+            " Secondary Length = 24.000000\r\n"
+            " Secondary Inductance (mH) = 50.000001\r\n"
+            " Terminal-1 Height (center) = 48.000000\r\n"
+            " Terminal-1 Cord Diameter = 4.000000\r\n"
+            " Terminal-1 C-C Diameter (toroid only)= 16.000000\r\n"
+            " Terminal-2 Height (center) = 48.000000\r\n"
+            " Terminal-2 Cord Diameter = 0.000000\r\n"
+            " Terminal-2 C-C Diameter (toroid only)= 0.000000\r\n"
+            " Top Voltage = 1.000000\r\n"
+            " Pass     Ccalc (pF)          Change            Fcalc (Hz)\r\n");
+  // The record now holds cells, exactly as the look-ahead conversion gives.
+  const CoilParameters ahead = ConvertedCopy(TypicalCoil<StandardEdition>());
+  EXPECT_EQ(std::memcmp(&c, &ahead, sizeof c), 0);
+  EXPECT_EQ(c.Ceil, 213.0f);
+  EXPECT_EQ(c.TermR, 4.4444447f);
+}
+
+}  // namespace
+}  // namespace coilfreq

@@ -1,0 +1,104 @@
+#include "core/number_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace coilfreq {
+namespace {
+
+TEST(NumberReader, SeveralNumbersOnOneLineAnswerInTurn) {
+  std::istringstream in("  12  3.5\n\n\t-7e2\n");
+  StreamNumberReader r(in);
+  EXPECT_EQ(r.NextReal().value, 12.0f);
+  EXPECT_EQ(r.NextReal().value, 3.5f);
+  EXPECT_EQ(r.NextReal().value, -700.0f);
+  EXPECT_EQ(r.NextReal().status, ReadStatus::EndOfInput);
+}
+
+TEST(NumberReader, IntegerLeavesTheRestForTheNextRead) {
+  // The units answer 2.5 chooses 2 and leaves .5 for the next question.
+  std::istringstream in("2.5 7x 1e5");
+  StreamNumberReader r(in);
+  ReadInteger units = r.NextInteger();
+  EXPECT_EQ(units.status, ReadStatus::Ok);
+  EXPECT_EQ(units.value, 2);
+  EXPECT_EQ(r.NextReal().value, 0.5f);
+  EXPECT_EQ(r.NextInteger().value, 7);
+  EXPECT_EQ(r.NextReal().status, ReadStatus::NotANumber);  // "x" is dropped
+  EXPECT_EQ(r.NextInteger().value, 1);                     // "1e5" as a whole number is 1 ...
+  EXPECT_EQ(r.NextReal().status, ReadStatus::NotANumber);  // ... and "e5" no number
+}
+
+TEST(NumberReader, BadTokensAreDroppedAndReported) {
+  struct Case {
+    const char* text;
+    ReadStatus first;
+  };
+  const Case cases[] = {
+      {"abc 5", ReadStatus::NotANumber},  {"- 5", ReadStatus::NotANumber},
+      {". 5", ReadStatus::NotANumber},    {"+x 5", ReadStatus::NotANumber},
+      {"inf 5", ReadStatus::NotFinite},   {"-Infinity 5", ReadStatus::NotFinite},
+      {"nan 5", ReadStatus::NotFinite},   {"1e39 5", ReadStatus::NotFinite},
+      {"-4e38 5", ReadStatus::NotFinite},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    StreamNumberReader r(in);
+    EXPECT_EQ(r.NextReal().status, c.first) << c.text;
+    const ReadReal next = r.NextReal();
+    EXPECT_EQ(next.status, ReadStatus::Ok) << c.text;
+    EXPECT_EQ(next.value, 5.0f) << c.text;
+  }
+}
+
+TEST(NumberReader, ExponentWithoutDigitsStaysInTheInput) {
+  std::istringstream in("3e 4E+ 2.e1");
+  StreamNumberReader r(in);
+  EXPECT_EQ(r.NextReal().value, 3.0f);
+  EXPECT_EQ(r.NextReal().status, ReadStatus::NotANumber);  // "e"
+  EXPECT_EQ(r.NextReal().value, 4.0f);
+  EXPECT_EQ(r.NextReal().status, ReadStatus::NotANumber);  // "E+"
+  EXPECT_EQ(r.NextReal().value, 20.0f);
+}
+
+TEST(NumberReader, RealsRoundOnceStraightToFloat) {
+  // Decimal texts between two floats, where rounding to a double first and
+  // then to a float lands on the other neighbour.
+  const char* texts[] = {"1.00000005960464477550", "0.100000001490116119384765625000001",
+                         "16777217.000000001", "7.038531e-26"};
+  for (const char* text : texts) {
+    std::istringstream in(text);
+    StreamNumberReader r(in);
+    EXPECT_EQ(r.NextReal().value, std::strtof(text, nullptr)) << text;
+  }
+  std::istringstream in("1.00000005960464477550");
+  StreamNumberReader r(in);
+  EXPECT_NE(r.NextReal().value, static_cast<float>(std::strtod("1.00000005960464477550", nullptr)));
+}
+
+TEST(NumberReader, HugeIntegersAreClampedAndTinyRealsAccepted) {
+  std::istringstream in("99999999999 -99999999999 1e-50");
+  StreamNumberReader r(in);
+  EXPECT_EQ(r.NextInteger().value, 2147483647);
+  EXPECT_EQ(r.NextInteger().value, -2147483648LL);
+  const ReadReal tiny = r.NextReal();
+  EXPECT_EQ(tiny.status, ReadStatus::Ok);
+  EXPECT_EQ(tiny.value, 0.0f);
+}
+
+TEST(NumberReader, WordsSkipEmptyLines) {
+  std::istringstream in("\n\n   go on\n");
+  StreamNumberReader r(in);
+  std::string word;
+  ASSERT_TRUE(r.NextWord(word));
+  EXPECT_EQ(word, "go");
+  ASSERT_TRUE(r.NextWord(word));
+  EXPECT_EQ(word, "on");
+  EXPECT_FALSE(r.NextWord(word));
+}
+
+}  // namespace
+}  // namespace coilfreq
