@@ -1,0 +1,173 @@
+// The standard edition run as a user meets it: a whole dialogue on standard
+// input, the console text and the four files compared byte for byte with the
+// expected files kept under tests/data/standard.  Set COILFREQ_UPDATE_EXPECTED=1
+// to write the expected files afresh from the program (then review the diff).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/program_runner.h"
+
+namespace coilfreq::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExpected = fs::path(COILFREQ_TEST_DATA) / "standard";
+const char* const kFiles[] = {"output.txt", "diag.xls", "voutput.xls", "soutput.xls"};
+
+// Every line of the file ends with a carriage return and a line feed.
+bool AllLinesCrlf(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  return text.empty() || text.back() == '\n';
+}
+
+void ExpectRunMatches(const std::string& name) {
+  const fs::path expected = kExpected / name;
+  const fs::path dir = FreshDirectory(name);
+  const ProgramRun run = RunProgram(COILFREQ_BIN, ReadFile(expected / "input.txt"), dir);
+  const bool update = std::getenv("COILFREQ_UPDATE_EXPECTED") != nullptr;
+  if (update) WriteFile(expected / "console.txt", run.out);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, ReadFile(expected / "console.txt"));
+  for (const char* file : kFiles) {
+    const std::string text = ReadFile(dir / file);
+    if (update) WriteFile(expected / file, text);
+    EXPECT_TRUE(AllLinesCrlf(text)) << file;
+    EXPECT_TRUE(text == ReadFile(expected / file)) << file << " differs from " << (expected / file);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(StandardProgram, TypicalCoilRunsToItsStop) { ExpectRunMatches("typical50"); }
+
+TEST(StandardProgram, BareCoilAfterARestartWithSphereLeftBehind) { ExpectRunMatches("bare_restart"); }
+
+TEST(StandardProgram, RunReportRecordsArePassLines) {
+  const fs::path dir = FreshDirectory("records");
+  const ProgramRun run = RunProgram(COILFREQ_BIN, ReadFile(kExpected / "typical50" / "input.txt"), dir);
+  const std::string report = ReadFile(dir / "output.txt");
+  const std::string heads = " Pass     Ccalc (pF)          Change            Fcalc (Hz)\r\n";
+  const std::string records = report.substr(report.find(heads) + heads.size());
+  std::string console_lines;
+  std::size_t from = run.out.find(heads.substr(0, heads.size() - 2) + "\n") + heads.size() - 1;
+  for (std::size_t end; (end = run.out.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = run.out.substr(from, end - from);
+    if (line.rfind(" type any key", 0) == 0) break;
+    if (line == " Secondary Voltage Correction") continue;  // console only
+    console_lines += line + "\r\n";
+  }
+  EXPECT_EQ(records, console_lines);
+  fs::remove_all(dir);
+}
+
+const std::string kTypical = "50 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 48 4 16 0 0 0 1 1\n";
+
+TEST(StandardProgram, FinalPromptWaitsForAWord) {
+  const fs::path dir = FreshDirectory("final");
+  // Empty lines do not end the wait; the end of input does, with a message.
+  ProgramRun run = RunProgram(COILFREQ_BIN, kTypical + "\n\n\n", dir);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "coilfreq: end of input\n");
+  EXPECT_NE(run.out.find(" type any key and press return ?\n"), std::string::npos);
+  run = RunProgram(COILFREQ_BIN, kTypical + "\n\n  ok\n", dir);
+  EXPECT_EQ(run.exit_status, 0);
+  fs::remove_all(dir);
+}
+
+TEST(StandardProgram, EndOfInputBeforeTheConfirmationLeavesTheRunReportAlone) {
+  const fs::path dir = FreshDirectory("eof");
+  WriteFile(dir / "output.txt", "an earlier run\r\n");
+  for (const std::string& input : {std::string(), std::string("50 3 2 96"), kTypical.substr(0, kTypical.size() - 3)}) {
+    const ProgramRun run = RunProgram(COILFREQ_BIN, input, dir);
+    EXPECT_EQ(run.exit_status, 1) << input;
+    EXPECT_EQ(run.err, "coilfreq: end of input\n") << input;
+    EXPECT_EQ(ReadFile(dir / "output.txt"), "an earlier run\r\n") << input;
+    EXPECT_FALSE(fs::exists(dir / "diag.xls"));
+  }
+  fs::remove_all(dir);
+}
+
+TEST(StandardProgram, SecondaryUnderOneCellGoesBackToTheDialogue) {
+  const fs::path dir = FreshDirectory("tiny");
+  // A 0.5-inch secondary is under one cell at array size 50; the user is told
+  // and answers again, this time with a proper coil.
+  const std::string tiny = "50 3 2 96 60 20 6 24 20 0 0 20 0.5 24 50 48 4 16 0 0 0 1 1\n";
+  const ProgramRun run = RunProgram(COILFREQ_BIN, tiny + kTypical + "x\n", dir);
+  EXPECT_EQ(run.exit_status, 0);
+  const std::string refusal =
+      " The secondary's radius is less than one grid cell: use a larger diameter or array size!\n";
+  const std::size_t at = run.out.find(refusal);
+  ASSERT_NE(at, std::string::npos);
+  const std::string question = " Input an ARRAY SIZE 50 (min) to 1000 (or more...).\n";
+  EXPECT_EQ(run.out.substr(at + refusal.size(), question.size()), question);
+  EXPECT_NE(ReadFile(dir / "output.txt").find(" Secondary Diameter = 4.500000\r\n"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(StandardProgram, RefusesWhatDoesNotFitBeforeWritingAnything) {
+  struct Case {
+    std::string input, message;
+  };
+  const Case cases[] = {
+      {"50 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 200 4 16 0 0 0 1 1\n",
+       "coilfreq: the column up to the first terminal does not fit in the grid: it reaches above the ceiling\n"},
+      {"50 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 48 4 16 300 4 0 1 1\n",
+       "coilfreq: the column up to the second terminal does not fit in the grid: it reaches above the ceiling\n"},
+      {"50 3 2 96 60 20 6 240 20 0 0 20 4.5 24 50 48 4 16 0 0 0 1 1\n",
+       "coilfreq: the primary does not fit in the grid: it reaches beyond the walls\n"},
+      {"50 3 2 96 60 20 6 24 20 10 200 20 4.5 24 50 48 4 16 0 0 0 1 1\n",
+       "coilfreq: the strike rail does not fit in the grid: it reaches beyond the walls\n"},
+      {"50 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 4 30 0 0 0 0 1 1\n",
+       "coilfreq: the first terminal does not fit in the grid: it reaches below the floor\n"},
+      {"50 3 2 96 60 60 6 24 60 0 0 20 4.5 24 50 48 4 16 0 0 0 1 1\n",
+       "coilfreq: the Gauss sphere does not fit in the grid: it reaches above the ceiling\n"},
+  };
+  const fs::path dir = FreshDirectory("fit");
+  for (const Case& c : cases) {
+    const ProgramRun run = RunProgram(COILFREQ_BIN, c.input, dir);
+    EXPECT_EQ(run.exit_status, 1) << c.input;
+    EXPECT_EQ(run.err, c.message) << c.input;
+    EXPECT_EQ(run.out.find("Calculations are now under way"), std::string::npos) << c.input;
+    EXPECT_TRUE(fs::is_empty(dir)) << c.input;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(StandardProgram, GridLargerThanMemoryIsRefused) {
+  const fs::path dir = FreshDirectory("memory");
+  const ProgramRun run =
+      RunProgram(COILFREQ_BIN, "100000 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 48 4 16 0 0 0 1 1\n", dir);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err.rfind("coilfreq: the grid of ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("MB of memory available\n"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+}
+
+TEST(StandardProgram, FilesThatCannotBeWritten) {
+  // A directory in the place of a file cannot be opened as one, even by root.
+  const fs::path dir = FreshDirectory("unwritable");
+  fs::create_directory(dir / "output.txt");
+  ProgramRun run = RunProgram(COILFREQ_BIN, kTypical, dir);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "coilfreq: output.txt: Is a directory\n");
+  fs::remove_all(dir);
+  fs::create_directories(dir / "voutput.xls");
+  fs::create_directory(dir / "diag.xls");
+  // The dump and the maps are reported and skipped; the figures go on.
+  run = RunProgram(COILFREQ_BIN, kTypical + "x\n", dir);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err.substr(0, 125),
+            "coilfreq: diag.xls: Is a directory (geometry dump not written)\n"
+            "coilfreq: voutput.xls: Is a directory (not written this pass)\n");
+  EXPECT_EQ(ReadFile(dir / "output.txt"), ReadFile(kExpected / "typical50" / "output.txt"));
+  EXPECT_EQ(ReadFile(dir / "soutput.xls"), ReadFile(kExpected / "typical50" / "soutput.xls"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace coilfreq::testing
