@@ -29,19 +29,24 @@ double AvailableMemoryBytes() {
   return 0;
 }
 
+std::string GridMemoryProblem(double xsize, double ysize) {
+  const double bytes = FieldGridBytes(xsize, ysize);
+  const double available = AvailableMemoryBytes();
+  if (xsize <= 2147483647.0 && ysize <= 2147483647.0 && bytes <= available) return {};
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "the grid of %.0f by %.0f points needs %.0f MB, more than the %.0f MB of memory available", xsize,
+                ysize, bytes / 1e6, available / 1e6);
+  return text;
+}
+
 std::optional<FieldGrid> AllocateFieldGrid(float Wall, float Ceil, std::string* why) {
   const double xs = double(Wall) + 4.0;
   const double ys = double(Ceil) + 4.0;
-  const double bytes = FieldGridBytes(xs, ys);
-  const double available = AvailableMemoryBytes();
-  if (!(xs >= 4 && ys >= 4) || xs > 2147483647.0 || ys > 2147483647.0 || bytes > available) {
-    if (why) {
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    "the grid of %.0f by %.0f points needs %.0f MB, more than the %.0f MB of memory available",
-                    xs, ys, bytes / 1e6, available / 1e6);
-      *why = text;
-    }
+  std::string problem = GridMemoryProblem(xs, ys);
+  if (problem.empty() && !(xs >= 4 && ys >= 4)) problem = "the room has no cells";
+  if (!problem.empty()) {
+    if (why) *why = problem;
     return std::nullopt;
   }
   FieldGrid g;

@@ -28,14 +28,7 @@ inline std::string Where(int64_t i, int64_t j, int64_t xsize, int64_t ysize) {
 template <class E>
 std::string GridFitProblem(const CoilParametersT<E>& cells) {
   const double xs = double(cells.Wall) + 4.0, ys = double(cells.Ceil) + 4.0;
-  const double bytes = FieldGridBytes(xs, ys), available = AvailableMemoryBytes();
-  if (bytes > available || xs > 2147483647.0 || ys > 2147483647.0) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "the grid of %.0f by %.0f points needs %.0f MB, more than the %.0f MB of memory available",
-                  xs, ys, bytes / 1e6, available / 1e6);
-    return text;
-  }
+  if (std::string problem = GridMemoryProblem(xs, ys); !problem.empty()) return problem;
   const int64_t xsize = int64_t(xs), ysize = int64_t(ys);
   auto inside = [&](int64_t i, int64_t j) { return i >= 0 && j >= 0 && i < xsize && j < ysize; };
 
