@@ -43,6 +43,7 @@ struct StandardEdition {
   }
 
   // ---- grid
+  static constexpr int64_t kMaxGridPoints = 0;  // no limit but the machine's memory
   // Position to index: add 0.5 and cut towards zero.
   static int64_t CellIndex(double v) { return static_cast<int64_t>(std::trunc(v + 0.5)); }
   using SlopeReal = double;   // Q, the primary's slope divisor
@@ -109,6 +110,8 @@ struct ClassicEdition {
   }
 
   // ---- grid
+  // Each array must fit in 65536 bytes: at most 16384 float potentials.
+  static constexpr int64_t kMaxGridPoints = 16384;
   // Position to index: nearest, halves to the even neighbour.
   static int64_t CellIndex(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
   using SlopeReal = float;

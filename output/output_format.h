@@ -26,6 +26,9 @@ struct OutputFormat<StandardEdition> {
   static constexpr const char* kGradientMap = "soutput.xls";
   static constexpr std::string_view kFileLineEnd = "\r\n";  // every line of every file
   static constexpr std::string_view kRowEnd = "\r\n";       // a dump or map row ends right after its last blank
+  // The geometry dump or a field map that cannot be written is skipped with
+  // a warning; the run report is needed and stops the program.
+  static constexpr bool kFileFailureStops = false;
 
   static void AppendMaskValue(std::string& out, int v) {
     out += v < 0 ? "-1 " : (v > 0 ? "1 " : "0 ");

@@ -5,7 +5,7 @@
 //
 // The edition's console provides, besides what the dialogue needs:
 //   Banner(), ShowReview(c), Confirm() -> Confirmation, Refuse(message),
-//   StartOfRun(), Note(line), PassLine(text), PauseCheck() -> bool (true: stop),
+//   StartOfRun(), Note(line), PassLine(text), PauseCheck() -> Pause,
 //   FinalPrompt() -> bool (false: end of input), Warn(text), Fail(text) -> exit status,
 //   EndOfInput() -> exit status, and the pass line's console width kConsoleWidth.
 
@@ -19,6 +19,7 @@
 #include "evaluation/gauss_sphere.h"
 #include "grid/field_grid.h"
 #include "grid/geometry_dump.h"
+#include "grid/grid_limit.h"
 #include "grid/rasterize.h"
 #include "output/field_maps.h"
 #include "output/output_format.h"
@@ -30,7 +31,23 @@
 namespace coilfreq {
 
 enum class Confirmation { Yes, No, EndOfInput };
-enum class PassesEnd { Settled, Stopped, Failed };
+enum class PassesEnd { Settled, Stopped, Failed, EndOfInput };
+// After a pass that did not settle: go on, stop at the user's word, or the
+// input has ended (at the classic edition's pause menu).
+enum class Pause { Continue, Stop, EndOfInput };
+
+// A file that could not be written: by the edition's policy the program
+// stops (false) or the run goes on without it, with a warning (true).
+template <class E, class Con>
+bool GoOnWithoutFile(Con& con, const std::string& error, std::string_view going_on) {
+  if constexpr (OutputFormat<E>::kFileFailureStops) {
+    con.Fail(error);
+    return false;
+  } else {
+    con.Warn(error + std::string(going_on));
+    return true;
+  }
+}
 
 // Fixes the final scale, creates the run report with its header in user units
 // and converts the record to cells, each length right after its line.
@@ -60,13 +77,16 @@ bool ReportPass(Con& con, typename E::Count count, const PassFigures& f, std::st
 }
 
 // Both maps rewritten from scratch, potentials first.  A map that cannot be
-// written is reported and skipped for this pass: the figures go on.
+// written either stops the program (false) or is skipped for this pass.
 template <class E, class Con>
-void WriteFieldMaps(Con& con, const FieldGrid& g, const CoilParametersT<E>& c) {
+bool WriteFieldMaps(Con& con, const FieldGrid& g, const CoilParametersT<E>& c) {
   std::string error;
   const int Wall = int(c.Wall), Ceil = int(c.Ceil);
-  if (!WritePotentialMap<E>(g, Wall, Ceil, &error)) con.Warn(error + " (not written this pass)");
-  if (!WriteGradientMap<E>(g, Wall, Ceil, c.AcF, &error)) con.Warn(error + " (not written this pass)");
+  if (!WritePotentialMap<E>(g, Wall, Ceil, &error) && !GoOnWithoutFile<E>(con, error, " (not written this pass)"))
+    return false;
+  if (!WriteGradientMap<E>(g, Wall, Ceil, c.AcF, &error) && !GoOnWithoutFile<E>(con, error, " (not written this pass)"))
+    return false;
+  return true;
 }
 
 // The pass loop: sweeps, the one-time correction, the charge, the figures,
@@ -87,9 +107,13 @@ PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const G
       return PassesEnd::Failed;
     }
     s.Cap1 = f.Cap;
-    WriteFieldMaps<E>(con, g, c);
+    if (!WriteFieldMaps<E>(con, g, c)) return PassesEnd::Failed;
     if (E::Settled(s.Erp)) return PassesEnd::Settled;
-    if (con.PauseCheck()) return PassesEnd::Stopped;
+    switch (con.PauseCheck()) {
+      case Pause::Continue: break;
+      case Pause::Stop: return PassesEnd::Stopped;
+      case Pause::EndOfInput: return PassesEnd::EndOfInput;
+    }
   }
 }
 
@@ -122,15 +146,19 @@ int RunCalculator(Con& con) {
   if (!WriteRunReportHeader<E>(c, &error)) return con.Fail(error);
   const GaussSphere sphere = PlaceGaussSphere(c);
   con.StartOfRun();
+  if (!WithinGridLimit<E>(c.Wall, c.Ceil)) return con.Fail(std::string(kGridLimitError));
   std::optional<FieldGrid> grid = AllocateFieldGrid(c.Wall, c.Ceil, &error);
   if (!grid) return con.Fail(error);
   RasterizeElectrodes<E>(*grid, c);
   MarkGaussCircle<E>(*grid, sphere.g0, c.PriH);
-  if (!WriteGeometryDump<E>(*grid, int(c.Wall), int(c.Ceil), &error)) con.Warn(error + " (geometry dump not written)");
+  if (!WriteGeometryDump<E>(*grid, int(c.Wall), int(c.Ceil), &error) &&
+      !GoOnWithoutFile<E>(con, error, " (geometry dump not written)"))
+    return 1;
 
   switch (RunPasses<E>(con, *grid, c, sphere, s)) {
     case PassesEnd::Failed: return 1;
     case PassesEnd::Stopped: return 0;
+    case PassesEnd::EndOfInput: return con.EndOfInput();
     case PassesEnd::Settled: break;
   }
   return con.FinalPrompt() ? 0 : con.EndOfInput();

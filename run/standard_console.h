@@ -35,7 +35,7 @@ class StandardConsole {
   void StartOfRun();
   void Note(std::string_view line) { out_ << line << '\n' << std::flush; }
   void PassLine(const std::string& text) { out_ << text << std::flush; }
-  bool PauseCheck() { return false; }
+  Pause PauseCheck() { return Pause::Continue; }
   bool FinalPrompt();
   void Warn(const std::string& text);
   int Fail(const std::string& text);
