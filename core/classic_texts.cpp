@@ -1,0 +1,152 @@
+#include "core/classic_texts.h"
+
+#include "output/classic_number.h"
+
+namespace coilfreq {
+
+namespace {
+
+std::string_view WithoutLineEnd(std::string_view s) {
+  if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
+  return s;
+}
+
+// The question lines in their classic wording.
+std::string_view ClassicLine(Question q, std::size_t i) {
+  switch (q) {
+    case Question::PriH: return " What is the HEIGHT from the floor to the INNER TURN of the PRIMARY coil? ";
+    case Question::StriD: return " What is the DIAMETER of the STRIKE RAIL (0 if none)?";
+    case Question::TermR2: return " What is the DIAMETER of the SECOND TERMINAL (sphere or toroid cord?";
+    default: return WithoutLineEnd(StandardQuestionText(q).lines[i]);
+  }
+}
+
+void AddLine(std::string& t, std::string_view line) {
+  t += line;
+  t += '\n';
+}
+
+// From the question line on: the question's lines, then an empty line (the
+// bare/terminated choices come after that empty line).
+std::string FromQuestionLine(Question q) {
+  std::string t;
+  const std::size_t n = StandardQuestionText(q).lines.size();
+  if (q == Question::Bare) {
+    AddLine(t, ClassicLine(q, 0));
+    AddLine(t, "");
+    for (std::size_t i = 1; i < n; ++i) AddLine(t, ClassicLine(q, i));
+    return t;
+  }
+  for (std::size_t i = 0; i < n; ++i) AddLine(t, ClassicLine(q, i));
+  AddLine(t, "");
+  return t;
+}
+
+}  // namespace
+
+std::string ClassicQuestionScreen(Question q) {
+  if (q == Question::Units) {
+    // Title, the five choices, the reminder; the last standard line is the prompt.
+    std::string t = "\n\n";
+    AddLine(t, ClassicLine(q, 0));
+    AddLine(t, "");
+    for (std::size_t i = 1; i <= 5; ++i) AddLine(t, ClassicLine(q, i));
+    AddLine(t, "");
+    AddLine(t, ClassicLine(q, 6));
+    AddLine(t, "");
+    return t;
+  }
+  std::string t = "\n";
+  t += FromQuestionLine(q);
+  return t;
+}
+
+std::string ClassicQuestionAgain(Question q) {
+  if (q == Question::Units) return {};
+  return FromQuestionLine(q);
+}
+
+std::string_view ClassicPromptText(Question q) {
+  return q == Question::Units ? WithoutLineEnd(StandardQuestionText(q).lines.back()) : std::string_view{};
+}
+
+std::string_view ClassicMessage(std::string_view message) {
+  // There is no array size to raise in this edition: the room's size sets the cells.
+  if (message == msg::kSecondaryRadiusTooSmall)
+    return " The secondary's radius is less than one grid cell: use a larger diameter or a smaller room!";
+  if (message == msg::kSecondaryLengthTooSmall)
+    return " The secondary's length is less than one grid cell: use a larger length or a smaller room!";
+  return WithoutLineEnd(message);
+}
+
+std::string ClassicReviewText(const ClassicCoilParameters& c) {
+  std::string t;
+  ClassicColumnWriter w = ClassicColumnWriter::ForConsole(t);
+  auto line = [&w](std::string_view label, float v) {
+    w.Text(label);
+    w.Number(v);
+    w.EndLine();
+  };
+  line(" Scale Multiplier = ", c.Mult);
+  w.Text(c.Bare != 0 ? " Bare Coil" : " Terminated Coil");
+  w.EndLine();
+  line(" Ceiling Height = ", c.Ceil);
+  line(" Wall Distance = ", c.Wall);
+  line(" Primary Height (Inner Turn) = ", c.PriH);
+  line(" Primary Inner Diameter = ", c.PriD0);
+  line(" Primary Outer Diameter = ", c.PriD);
+  line(" Primary Height (Outer Turn) = ", c.PriH1);
+  line(" Strike Rail Height = ", c.StriH);
+  line(" Strike Rail Diameter = ", c.StriD);
+  line(" Secondary Base Height =", c.SecB);
+  line(" Secondary Diameter = ", c.SecD);
+  line(" Secondary Length = ", c.SecL);
+  line(" Secondary Inductance (mH) = ", static_cast<float>(1000.0 * double(c.SecInd)));
+  line(" Terminal-1 Height (center) = ", c.TermH);
+  line(" Terminal-1 Diameter = ", static_cast<float>(2.0 * double(c.TermR)));
+  line(" Terminal-1 C-C Diameter (toroid only)= ", c.TermD);
+  line(" Terminal-2 Height (center) = ", c.TermH2);
+  line(" Terminal-2 Diameter = ", static_cast<float>(2.0 * double(c.TermR2)));
+  line(" Terminal-2 C-C Diameter (toroid only)= ", c.TermD2);
+  line(" Top Voltage = ", c.TermV);
+  if (c.Wall > c.Ceil) {
+    w.Text(classic::kWallsWarning);
+    w.EndLine();
+  }
+  // This edition measures the coil by its second terminal's centre height
+  // (the top of the winding for a bare coil).
+  if (double(c.Ceil) / 4.0 > double(c.TermH2)) {
+    w.Text(classic::kHeightWarning);
+    w.EndLine();
+  }
+  return t;
+}
+
+bool ClassicAnswerIsNo(std::string_view answer) { return answer == "n" || answer == "N"; }
+
+const std::string& ClassicColumnHeader() {
+  static const std::string header = [] {
+    std::string t;
+    ClassicColumnWriter w = ClassicColumnWriter::ForFile(t);
+    w.Text(" Pass");
+    w.Tab(10);
+    w.Text("Ccalc (pF)");
+    w.Tab(30);
+    w.Text("% Change");
+    w.Tab(50);
+    w.Text("Fcalc (Hz)");
+    return t;
+  }();
+  return header;
+}
+
+std::string ClassicStartOfRunText() {
+  std::string t = "\n Calculations are now under way!\n\n Press any key to pause\n\n\n";
+  t += ClassicColumnHeader();
+  t += "\n\n";
+  return t;
+}
+
+bool ClassicAnswerIsStop(std::string_view answer) { return answer == "0"; }
+
+}  // namespace coilfreq
