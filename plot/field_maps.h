@@ -1,0 +1,60 @@
+#pragma once
+// The geometry dump and the two field maps, read as streams and gathered into
+// bins of the picture's resolution.
+//
+// Every file shows the room's vertical cross-section, mirrored about the axis,
+// ceiling row first.  The pictures share one frame of lattice points: 2 Wall + 1
+// columns (radius -Wall .. Wall, the axis in the middle) by Ceil + 1 rows
+// (height Ceil down to 0).  The potential map and the dump fill it whole; the
+// gradient map has neither the floor, ceiling and wall points nor the axis
+// column, and holds the points of radius 1 twice in its middle.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace coilfreq::plot {
+
+// How lattice points fall into bins: a bin holds one point when the picture has
+// room for every point (the picture then draws each point as a square of
+// pixels), or else the points whose centres fall in its pixel.
+struct Binning {
+  long cells_w = 0, cells_h = 0;  // lattice points of the frame
+  long bins_w = 0, bins_h = 0;    // bins, at most one per pixel of the plot
+  long BinX(long col) const { return (2 * col + 1) * bins_w / (2 * cells_w); }
+  long BinY(long row) const { return (2 * row + 1) * bins_h / (2 * cells_h); }
+};
+
+enum class MaskKind : uint8_t { kFree = 0, kElectrode = 1, kGauss = 2 };
+
+struct FieldPictures {
+  long wall = 0;  // cells from the axis to the wall
+  long ceil = 0;  // cells from the floor to the ceiling
+  Binning bins;
+  // Per bin, row by row from the ceiling down.  A bin shows an electrode when
+  // any of its points is fixed, else the Gauss circle when any is marked, so
+  // thin electrodes survive the downsampling.
+  std::vector<MaskKind> mask;
+  std::vector<float> potential;  // mean of the bin's points, volts
+  // Largest value of the bin's points (hot spots stay visible), volts per
+  // user unit; NaN where the map has no point (floor, ceiling, wall).
+  std::vector<float> gradient;
+  float gradient_max = 0;           // 0 when every value is 0
+  float gradient_min_positive = 0;  // smallest value above 0; 0 when none
+};
+
+struct MapFiles {
+  std::string dump, potential, gradient;                      // paths
+  std::string dump_shown, potential_shown, gradient_shown;    // as named in messages
+};
+
+// The room's size in cells from the potential map: counts its rows and the
+// values of its first row without parsing them all.
+bool ScanPotentialMap(const MapFiles& files, long& wall, long& ceil, std::string& error);
+
+// Reads the three files into bins.  pictures.wall, .ceil and .bins must be set
+// (from ScanPotentialMap and the picture's layout).  On failure returns false
+// and a one-line message naming the file and the line.
+bool ReadFieldMaps(const MapFiles& files, FieldPictures& pictures, std::string& error);
+
+}  // namespace coilfreq::plot

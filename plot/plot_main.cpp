@@ -1,0 +1,78 @@
+#include "plot/plot_main.h"
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plot/field_maps.h"
+#include "plot/pictures.h"
+#include "plot/run_report.h"
+
+namespace coilfreq::plot {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: coilfreq-plot [--svg] [DIR]\n"
+    "Reads output.txt and the geometry dump and field maps of a run in DIR (default: the\n"
+    "current directory) and writes geometry.png, potential.png and field.png beside them\n"
+    "(with --svg: geometry.svg, potential.svg and field.svg).\n";
+
+}  // namespace
+
+int PlotMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  bool svg = false;
+  std::string dir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--svg") {
+      svg = true;
+    } else if (arg == "-h" || arg == "--help") {
+      out << kUsage;
+      return 0;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      err << "coilfreq-plot: unknown option " << arg << "\n" << kUsage;
+      return 2;
+    } else if (dir.empty()) {
+      dir = arg;
+    } else {
+      err << "coilfreq-plot: one directory only\n" << kUsage;
+      return 2;
+    }
+  }
+  if (dir.empty()) dir = ".";
+  auto in_dir = [&](const char* name) { return (std::filesystem::path(dir) / name).string(); };
+  auto fail = [&](const std::string& message) {
+    err << "coilfreq-plot: " << message << "\n";
+    return 1;
+  };
+
+  std::string error;
+  RunReport report;
+  const std::string report_path = in_dir("output.txt");
+  if (!ReadRunReport(report_path, report_path, report, error)) return fail(error);
+
+  // The edition whose header this is wrote the other files too.
+  const bool classic = report.edition == Edition::kClassic;
+  MapFiles files;
+  files.dump = files.dump_shown = in_dir(classic ? "Diag.xls" : "diag.xls");
+  files.potential = files.potential_shown = in_dir(classic ? "Voutput.xls" : "voutput.xls");
+  files.gradient = files.gradient_shown = in_dir(classic ? "Soutput.xls" : "soutput.xls");
+
+  FieldPictures pictures;
+  if (!ScanPotentialMap(files, pictures.wall, pictures.ceil, error)) return fail(error);
+  const Layout layout = ChooseLayout(pictures.wall, pictures.ceil);
+  pictures.bins = BinningFor(layout);
+  if (!ReadFieldMaps(files, pictures, error)) return fail(error);
+
+  std::vector<std::string> written;
+  if (!WritePictures(dir, svg, report, pictures, layout, written, error)) return fail(error);
+  out << "coilfreq-plot: wrote";
+  for (size_t i = 0; i < written.size(); ++i) out << (i == 0 ? " " : ", ") << written[i];
+  out << "\n";
+  return 0;
+}
+
+}  // namespace coilfreq::plot

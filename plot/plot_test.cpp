@@ -1,0 +1,378 @@
+// coilfreq-plot run on small hand-written runs of both editions (a room of
+// 4 by 6 cells), on a synthetic large grid, and on broken copies of the runs.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plot/pictures.h"
+#include "plot/plot_main.h"
+#include "plot/run_report.h"
+#include "plot/text_input.h"
+
+namespace coilfreq::plot {
+
+// Colours in failure messages.
+void PrintTo(const Rgb& c, std::ostream* os) { *os << "rgb(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")"; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = COILFREQ_PLOT_TEST_DATA;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Spit(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// A fresh directory, removed afterwards; optionally a copy of a fixture run.
+class TempRun {
+ public:
+  explicit TempRun(const std::string& fixture = "") {
+    std::string pattern = (fs::temp_directory_path() / "coilfreq-plot-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    dir_ = pattern;
+    if (!fixture.empty())
+      for (const auto& e : fs::directory_iterator(kData / fixture))
+        if (e.path().filename() != ".gitattributes") fs::copy_file(e.path(), dir_ / e.path().filename());
+  }
+  ~TempRun() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  const fs::path& dir() const { return dir_; }
+  std::string str() const { return dir_.string(); }
+
+ private:
+  fs::path dir_;
+};
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome RunPlot(std::vector<std::string> args) {
+  std::vector<const char*> argv = {"coilfreq-plot"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const int status = PlotMain(int(argv.size()), argv.data(), out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A PNG read back through cairo.
+class Png {
+ public:
+  explicit Png(const fs::path& p) : s_(cairo_image_surface_create_from_png(p.c_str())) {}
+  ~Png() { cairo_surface_destroy(s_); }
+  bool ok() const { return cairo_surface_status(s_) == CAIRO_STATUS_SUCCESS; }
+  int width() const { return cairo_image_surface_get_width(s_); }
+  int height() const { return cairo_image_surface_get_height(s_); }
+  Rgb at(int x, int y) const {
+    const unsigned char* row = cairo_image_surface_get_data(s_) + y * cairo_image_surface_get_stride(s_);
+    const uint32_t v = reinterpret_cast<const uint32_t*>(row)[x];
+    return {(unsigned char)(v >> 16), (unsigned char)(v >> 8), (unsigned char)v};
+  }
+
+ private:
+  cairo_surface_t* s_;
+};
+
+// The pixel at the centre of the lattice point at signed radius x (negative on
+// the left half) and height y, in a room of wall by ceil cells.
+Rgb CellColour(const Png& png, long wall, long ceil, long x, long y) {
+  const Layout l = ChooseLayout(wall, ceil);
+  return png.at(int(l.X(x + wall + 0.5)), int(l.Y(ceil - y + 0.5)));
+}
+
+std::vector<std::string> Listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(PlotReading, LinesAcrossBufferBoundaries) {
+  // A buffer of 7 bytes: lines longer than it, CR LF and LF ends, an empty
+  // line and a last line without its line end.
+  TempRun run;
+  const fs::path p = run.dir() / "lines.txt";
+  Spit(p, "0.500000 0.250000 \r\n .5  .25   \r\n\r\nshort\nlast line");
+  InputFile file(p.string());
+  LineReader reader(file.get(), 7);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"0.500000 0.250000 ", " .5  .25   ", "", "short", "last line"}));
+  EXPECT_FALSE(reader.failed());
+}
+
+TEST(PlotReading, NumbersOfBothEditions) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"0.500000", true, 0.5},   {".5", true, 0.5},     {"-.5", true, -0.5},   {"-1", true, -1},
+      {"1.234568E-02", true, 0.01234568}, {"1E+07", true, 1e7}, {"250000", true, 250000},
+      {"", false, 0},            {"-", false, 0},       {"1.2.3", false, 0},   {"4S0", false, 0},
+      {"nan", false, 0},         {"-nan", false, 0},    {"inf", false, 0},     {"0x10", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    EXPECT_EQ(ParseNumber(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(PlotReading, RunReportOfBothEditions) {
+  const struct {
+    const char* fixture;
+    Edition edition;
+    bool bare;
+    double ceiling, wall, top_voltage;
+    const char *unit, *capacitance, *frequency;
+    double sweeps;
+  } cases[] = {
+      {"standard", Edition::kStandard, false, 12, 8, 1, "in", "20.10000", "158758.53", 2000},
+      {"classic", Edition::kClassic, true, 30, 20, 1000, "cm", "20.11", "158719", 3000},
+  };
+  for (const auto& c : cases) {
+    RunReport r;
+    std::string error;
+    const std::string path = (kData / c.fixture / "output.txt").string();
+    ASSERT_TRUE(ReadRunReport(path, path, r, error)) << error;
+    EXPECT_EQ(r.edition, c.edition) << c.fixture;
+    EXPECT_EQ(r.bare, c.bare) << c.fixture;
+    EXPECT_EQ(r.ceiling, c.ceiling) << c.fixture;
+    EXPECT_EQ(r.wall, c.wall) << c.fixture;
+    EXPECT_EQ(r.top_voltage, c.top_voltage) << c.fixture;
+    EXPECT_EQ(r.unit, c.unit) << c.fixture;
+    EXPECT_EQ(r.capacitance_pf, c.capacitance) << c.fixture;
+    EXPECT_EQ(r.frequency_hz, c.frequency) << c.fixture;
+    EXPECT_EQ(r.sweeps, c.sweeps) << c.fixture;
+  }
+}
+
+// Both fixtures have the same room (4 by 6 cells) and mask: the secondary at
+// radius 1, heights 2 and 3; the terminal at radius 0 and 1, height 4; the
+// primary at radius 3, height 1; the Gauss circle through (2, 2..5), (0..1, 5)
+// and (1, 1).  The standard run's top voltage is 1 V, the classic run's 1000 V
+// with every potential a thousand times larger, so both show the same colours.
+TEST(PlotPictures, ColoursAtKnownPointsInBothEditions) {
+  for (const char* fixture : {"standard", "classic"}) {
+    SCOPED_TRACE(fixture);
+    TempRun run(fixture);
+    Spit(run.dir() / "geometry.png", "an earlier picture");
+    const Outcome o = RunPlot({run.str()});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find("field.png"), std::string::npos) << o.out;
+
+    const Png geometry(run.dir() / "geometry.png"), potential(run.dir() / "potential.png"),
+        field(run.dir() / "field.png");
+    ASSERT_TRUE(geometry.ok() && potential.ok() && field.ok());
+    // 85 pixels per cell (9 by 7 lattice points in at most 800 by 600) and
+    // the margins for the title, the axes and the colour bar.
+    for (const Png* png : {&geometry, &potential, &field}) {
+      EXPECT_EQ(png->width(), 84 + 9 * 85 + 130);
+      EXPECT_EQ(png->height(), 66 + 7 * 85 + 58);
+    }
+    const struct {
+      const Png* png;
+      long x, y;
+      Rgb expected;
+    } points[] = {
+        {&geometry, 1, 3, kElectrode},        // secondary
+        {&geometry, -1, 2, kElectrode},       // its mirror image
+        {&geometry, -3, 1, kElectrode},       // primary, left half
+        {&geometry, 0, 4, kElectrode},        // terminal on the axis
+        {&geometry, 2, 3, kGaussCircle},
+        {&geometry, -2, 5, kGaussCircle},
+        {&geometry, 3, 4, kFreeSpace},
+        {&geometry, 0, 3, kFreeSpace},
+        {&potential, 0, 4, kElectrode},       // drawn over the colour map
+        {&potential, 1, 2, kElectrode},
+        {&potential, 3, 4, PotentialColour(0.15)},
+        {&potential, -3, 3, PotentialColour(0.12)},
+        {&potential, 2, 6, PotentialColour(0)},  // ceiling
+        {&field, 1, 5, FieldColour(1)},       // strongest value
+        {&field, -3, 1, FieldColour(0)},      // weakest
+        {&field, 2, 0, kNoValue},             // the floor is not in the map
+        {&field, 4, 3, kNoValue},             // nor the wall
+    };
+    for (const auto& p : points)
+      EXPECT_EQ(CellColour(*p.png, 4, 6, p.x, p.y), p.expected) << "at (" << p.x << ", " << p.y << ")";
+    // The axis has no gradient value of its own; it shows radius 1's.
+    EXPECT_EQ(CellColour(field, 4, 6, 0, 3), CellColour(field, 4, 6, 1, 3));
+    EXPECT_NE(CellColour(field, 4, 6, 0, 3), CellColour(field, 4, 6, 2, 3));
+    for (const std::string& name : Listing(run.dir())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  }
+}
+
+TEST(PlotPictures, SvgOption) {
+  TempRun run("standard");
+  const Outcome o = RunPlot({"--svg", run.str()});
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* name : {"geometry.svg", "potential.svg", "field.svg"}) {
+    const std::string svg = Slurp(run.dir() / name);
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u) << name;
+    EXPECT_NE(svg.find("width=\"979"), std::string::npos) << name;
+    EXPECT_NE(svg.find("</svg>"), std::string::npos) << name;
+  }
+  EXPECT_FALSE(fs::exists(run.dir() / "geometry.png"));
+}
+
+// A grid wider than the picture: 1001 by 301 lattice points drawn in 800 by
+// 241 pixels.  A single fixed point must still show, and the field's one hot
+// spot too.
+TEST(PlotPictures, LargeGridIsDownsampledKeepingThinElectrodes) {
+  TempRun run;
+  const long wall = 500, ceil = 300;
+  std::string report = Slurp(kData / "standard" / "output.txt");
+  Spit(run.dir() / "output.txt", report);
+  auto write_map = [&](const char* name, long rows, long cols, const std::function<const char*(long, long)>& value) {
+    std::ofstream out(run.dir() / name, std::ios::binary);
+    for (long r = 0; r < rows; ++r) {
+      for (long c = 0; c < cols; ++c) out << value(r, c);
+      out << "\r\n";
+    }
+  };
+  // The fixed point is at radius 123 on the right half, height 100 (row 200).
+  write_map("diag.xls", ceil + 1, 2 * wall + 1,
+            [&](long r, long c) { return r == ceil - 100 && c == wall + 123 ? "1 " : "0 "; });
+  write_map("voutput.xls", ceil + 1, 2 * wall + 1, [](long, long) { return "0.000000 "; });
+  write_map("soutput.xls", ceil - 1, 2 * (wall - 1),
+            [&](long r, long c) { return r == 10 && c == 20 ? "5.000000 " : "0.001000 "; });
+  const Outcome o = RunPlot({run.str()});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Png geometry(run.dir() / "geometry.png"), field(run.dir() / "field.png");
+  ASSERT_TRUE(geometry.ok() && field.ok());
+  const Layout l = ChooseLayout(wall, ceil);
+  EXPECT_EQ(l.plot_w, 800);
+  EXPECT_EQ(l.plot_h, 241);
+  EXPECT_EQ(geometry.width(), l.width);
+  EXPECT_EQ(geometry.height(), l.height);
+  EXPECT_EQ(CellColour(geometry, wall, ceil, 123, 100), kElectrode);
+  EXPECT_EQ(CellColour(geometry, wall, ceil, -123, 100), kFreeSpace);
+  // Gradient file row 10 is height ceil - 11; column 20 is radius wall - 21 on the left.
+  EXPECT_EQ(CellColour(field, wall, ceil, -(wall - 21), ceil - 11), FieldColour(1));
+  EXPECT_EQ(CellColour(field, wall, ceil, wall - 21, ceil - 11), FieldColour(0));
+}
+
+// Replaces the first occurrence of what on line (1-based) of the file.
+std::function<void(const fs::path&)> Replace(int line, std::string what, std::string with) {
+  return [=](const fs::path& p) {
+    std::string text = Slurp(p);
+    size_t start = 0;
+    for (int i = 1; i < line; ++i) start = text.find('\n', start) + 1;
+    const size_t at = text.find(what, start);
+    ASSERT_NE(at, std::string::npos) << what;
+    ASSERT_LT(at, text.find('\n', start)) << what;
+    text.replace(at, what.size(), with);
+    Spit(p, text);
+  };
+}
+
+// Keeps the first n lines of the file.
+std::function<void(const fs::path&)> KeepLines(int n) {
+  return [=](const fs::path& p) {
+    const std::string text = Slurp(p);
+    size_t end = 0;
+    for (int i = 0; i < n; ++i) end = text.find('\n', end) + 1;
+    Spit(p, text.substr(0, end));
+  };
+}
+
+// Appends text to every line of the file.
+std::function<void(const fs::path&)> AppendToEveryLine(std::string more) {
+  return [=](const fs::path& p) {
+    std::string text = Slurp(p), out;
+    for (char c : text) {
+      if (c == '\r') out += more;
+      out += c;
+    }
+    Spit(p, out);
+  };
+}
+
+TEST(PlotBadFiles, OneLineNamingTheFileAndLineAndNothingReplaced) {
+  auto remove = [](const fs::path& p) { fs::remove(p); };
+  auto empty = [](const fs::path& p) { Spit(p, ""); };
+  const struct {
+    const char* fixture;
+    const char* file;
+    std::function<void(const fs::path&)> spoil;
+    const char* message;  // after "coilfreq-plot: DIR/"
+  } cases[] = {
+      {"standard", "output.txt", remove, "output.txt: cannot open (No such file or directory)"},
+      {"classic", "Diag.xls", remove, "Diag.xls: cannot open (No such file or directory)"},
+      {"standard", "voutput.xls", empty, "voutput.xls: empty file"},
+      {"classic", "Soutput.xls", empty, "Soutput.xls: empty file"},
+      {"standard", "voutput.xls", Replace(4, "0.120000 0.000000 ", ""),
+       "voutput.xls line 4: ragged row: 7 values, but line 1 has 9"},
+      {"classic", "Soutput.xls", Replace(3, " 23.5 ", " 23.5  1 "),
+       "Soutput.xls line 3: ragged row: 7 values, but line 1 has 6"},
+      {"classic", "Voutput.xls", Replace(2, " 450 ", " 4S0 "), "Voutput.xls line 2: '4S0' is not a number"},
+      {"standard", "soutput.xls", Replace(4, "0.087500", "0.08750O"),
+       "soutput.xls line 4: '0.08750O' is not a number"},
+      {"standard", "output.txt", Replace(24, "1.000000", "one"), "output.txt line 24: 'one' is not a number"},
+      {"standard", "voutput.xls", Replace(1, "0.000000 ", ""),
+       "voutput.xls line 1: 8 values; a row holds 2 x wall + 1 values, an odd number of at least 3"},
+      {"standard", "diag.xls", AppendToEveryLine("0 0 "),
+       "diag.xls line 1: 11 values, but DIR/voutput.xls (7 rows of 9 values) calls for rows of 9"},
+      {"classic", "Diag.xls", KeepLines(6),
+       "Diag.xls line 7: the file ends after 6 rows, but DIR/Voutput.xls (7 rows of 9 values) calls for 7"},
+      {"standard", "soutput.xls", AppendToEveryLine("0.1 0.1 "),
+       "soutput.xls line 1: 8 values, but DIR/voutput.xls (7 rows of 9 values) calls for rows of 6"},
+      {"standard", "diag.xls", Replace(3, "-1 1 1", "-1 2 1"),
+       "diag.xls line 3: value 2 is not a mask value (-1, 0 or 1)"},
+      {"standard", "output.txt", KeepLines(25),
+       "output.txt line 26: no pass record yet (the first pass has not finished)"},
+      {"classic", "output.txt", Replace(32, "C= 20.11", "C= 2O.11"),
+       "output.txt line 32: not a pass record (sweeps, C=, change, F=)"},
+      {"standard", "output.txt", Replace(7, "Wall Distance", "Wall"),
+       "output.txt: no 'Wall Distance =' line in the header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempRun run(c.fixture);
+    c.spoil(run.dir() / c.file);
+    Spit(run.dir() / "geometry.png", "an earlier picture");
+    const Outcome o = RunPlot({run.str()});
+    EXPECT_EQ(o.status, 1);
+    std::string expected = "coilfreq-plot: " + (run.dir() / c.message).string() + "\n";
+    for (size_t at; (at = expected.find("DIR/")) != std::string::npos;) expected.replace(at, 3, run.str());
+    EXPECT_EQ(o.err, expected);
+    EXPECT_TRUE(Slurp(run.dir() / "geometry.png") == "an earlier picture");
+    EXPECT_FALSE(fs::exists(run.dir() / "potential.png"));
+    for (const std::string& name : Listing(run.dir())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  }
+}
+
+TEST(PlotBadFiles, CommandLine) {
+  EXPECT_EQ(RunPlot({"--colour"}).status, 2);
+  EXPECT_EQ(RunPlot({"a", "b"}).status, 2);
+  const Outcome help = RunPlot({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: coilfreq-plot [--svg] [DIR]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace coilfreq::plot
