@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "solver/secondary_correction.h"
+
+namespace coilfreq {
+namespace {
+
+// A secondary of radius 5 (column 5) from row 2 to row 8 in a room of 8 x 12
+// cells, its inner neighbours at `inner`, its outer ones at outer(y), the
+// column itself at an arbitrary assumed profile.
+template <class E>
+struct Coil {
+  CoilParametersT<E> c;
+  FieldGrid g;
+  Coil(float TermV, float inner, float (*outer)(int y)) {
+    c.SecD = 10, c.SecB = 2, c.SecL = 6, c.TermV = TermV, c.Wall = 8, c.Ceil = 12;
+    g = *AllocateFieldGrid(8, 12);
+    for (int y = 0; y < g.ysize; ++y) {
+      for (int x = 0; x < g.xsize; ++x) g.A(x, y) = 0.01f * float(x + 100 * y);
+      g.A(4, y) = inner;
+      g.A(6, y) = outer(y);
+    }
+    for (int y = 2; y <= 8; ++y) g.A(5, y) = 0.1f * float(y), g.P(5, y) = 1;
+    g.P(5, 4) = -1;  // a Gauss circle mark: the correction writes it all the same
+  }
+};
+
+template <class E>
+int Correct(Coil<E>& k, RunState<E>& s) {
+  int announced = 0;
+  CorrectSecondaryVoltage(k.g, k.c, s, [&] { ++announced; });
+  return announced;
+}
+
+// Inner neighbours 0, outer 2, TermV 10: every surface cell averages to 1,
+// the factor is 10 and every cell ends at 10.  Nothing else changes.
+template <class E>
+void ExpectFlatNeighbours() {
+  Coil<E> k(10, 0, [](int) { return 2.0f; });
+  const FieldGrid before = k.g;
+  RunState<E> s;
+  s.Erp = 0.8f;
+  EXPECT_EQ(Correct(k, s), 1);
+  EXPECT_EQ(s.Cf1, 10.0f);
+  for (int x = 0; x < k.g.xsize; ++x) {
+    for (int y = 0; y < k.g.ysize; ++y) {
+      if (x == 5 && y >= 2 && y <= 8) {
+        EXPECT_EQ(k.g.A(x, y), 10.0f) << y;
+      } else {
+        EXPECT_EQ(k.g.A(x, y), before.A(x, y)) << x << "," << y;
+      }
+      EXPECT_EQ(k.g.P(x, y), before.P(x, y));
+    }
+  }
+}
+TEST(CorrectSecondaryVoltage, FlatNeighboursEndAtTermV) {
+  ExpectFlatNeighbours<StandardEdition>();
+  ExpectFlatNeighbours<ClassicEdition>();
+}
+
+// A profile that is not flat: the factor comes from the averaged top cell and
+// every averaged cell is scaled by it, each result stored as a float.
+template <class E>
+void ExpectScaledProfile() {
+  Coil<E> k(1, 0.5f, [](int y) { return float(y) * 0.3f; });
+  RunState<E> s;
+  s.Erp = 1;  // at most 1 %: due
+  EXPECT_EQ(Correct(k, s), 1);
+  const float top = float((double(8 * 0.3f) + 0.5) / 2.0);
+  const float Cf1 = float(1.0 / double(top));
+  EXPECT_EQ(s.Cf1, Cf1);
+  for (int y = 2; y <= 8; ++y) {
+    const float mean = float((double(float(y) * 0.3f) + 0.5) / 2.0);
+    EXPECT_EQ(k.g.A(5, y), float(double(Cf1) * double(mean))) << y;
+  }
+}
+TEST(CorrectSecondaryVoltage, ScalesTheAveragedProfile) {
+  ExpectScaledProfile<StandardEdition>();
+  ExpectScaledProfile<ClassicEdition>();
+}
+
+// The trigger: not on the first pass (Erp starts at 100), once when the last
+// change was at most 1 %, and never again once it has run.
+template <class E>
+void ExpectTrigger() {
+  auto outer = [](int) { return 2.0f; };
+  {
+    Coil<E> k(10, 0, outer);
+    const FieldGrid before = k.g;
+    RunState<E> s;  // the first pass
+    EXPECT_EQ(Correct(k, s), 0);
+    EXPECT_EQ(k.g.a, before.a);
+    EXPECT_EQ(s.Cf1, 0.0f);
+  }
+  for (const float Erp : {1.0000001f, 5.0f, 1999900.0f}) {
+    Coil<E> k(10, 0, outer);
+    RunState<E> s;
+    s.Erp = Erp;
+    EXPECT_EQ(Correct(k, s), 0) << Erp;
+  }
+  Coil<E> k(10, 0, outer);
+  RunState<E> s;
+  s.Erp = 0.8f;
+  EXPECT_EQ(Correct(k, s), 1);
+  const FieldGrid corrected = k.g;
+  k.g.A(6, 8) = 7;  // a later field that would give another profile
+  s.Erp = 0.5f;
+  EXPECT_EQ(Correct(k, s), 0);
+  s.Erp = -0.3f;
+  EXPECT_EQ(Correct(k, s), 0);
+  EXPECT_EQ(k.g.A(5, 8), corrected.A(5, 8));
+  EXPECT_EQ(s.Cf1, 10.0f);
+}
+TEST(CorrectSecondaryVoltage, RunsOnceWhenTheChangeIsAtMostOnePercent) {
+  ExpectTrigger<StandardEdition>();
+  ExpectTrigger<ClassicEdition>();
+  EXPECT_EQ(std::string(kSecondaryVoltageCorrection), " Secondary Voltage Correction");
+}
+
+}  // namespace
+}  // namespace coilfreq
