@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "output/field_maps.h"
+#include "tests/temp_dir.h"
+
+namespace coilfreq {
+namespace {
+
+using FieldMaps = testing::InTempDir;
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+FieldGrid Room(int Wall, int Ceil) {
+  auto g = AllocateFieldGrid(float(Wall), float(Ceil));
+  EXPECT_TRUE(g);
+  return std::move(*g);
+}
+
+bool WriteBoth(const FieldGrid& g, int Wall, int Ceil, double AcF) {
+  std::string error;
+  const bool v = WritePotentialMap<StandardEdition>(g, Wall, Ceil, &error);
+  EXPECT_TRUE(v) << error;
+  const bool s = WriteGradientMap<StandardEdition>(g, Wall, Ceil, AcF, &error);
+  EXPECT_TRUE(s) << error;
+  return v && s;
+}
+
+// Wall 2, Ceil 2, every potential 0 but a[0][1] = 1, AcF 2: three lines of
+// five "%lf " values for the potentials, and one line of the gradient of the
+// point (1, 1) twice: Str = (1 + 0 + 0 + 0) / 4 = 0.25, written as 0.5.
+// Earlier files are replaced.
+TEST_F(FieldMaps, SmallRoomByteForByte) {
+  { std::ofstream("voutput.xls") << Repeat("an earlier potential map\r\n", 20); }
+  { std::ofstream("soutput.xls") << Repeat("an earlier gradient map\r\n", 20); }
+  FieldGrid g = Room(2, 2);
+  g.A(0, 1) = 1;
+  ASSERT_TRUE(WriteBoth(g, 2, 2, 2.0));
+  const std::string zeros = "0.000000 0.000000 0.000000 0.000000 0.000000 \r\n";
+  const std::string middle = "0.000000 0.000000 1.000000 0.000000 0.000000 \r\n";
+  ASSERT_EQ(zeros.size(), 45u + 2u);
+  EXPECT_EQ(Slurp("voutput.xls"), zeros + middle + zeros);
+  EXPECT_EQ(Slurp("soutput.xls"), "0.500000 0.500000 \r\n");
+}
+
+// Wall 1: three potentials a line (x = 1, 0, 1) and gradient lines of no
+// values, Ceil - 1 bare line ends.
+TEST_F(FieldMaps, WallOfOneCell) {
+  FieldGrid g = Room(1, 4);
+  g.A(0, 2) = 3;
+  g.A(1, 2) = 2;  // the wall: written in the potential map only
+  ASSERT_TRUE(WriteBoth(g, 1, 4, 5.0));
+  const std::string zeros = "0.000000 0.000000 0.000000 \r\n";
+  EXPECT_EQ(Slurp("voutput.xls"), zeros + zeros + "2.000000 3.000000 2.000000 \r\n" + zeros + zeros);
+  EXPECT_EQ(Slurp("soutput.xls"), "\r\n\r\n\r\n");
+}
+
+// Ceil 1: two potential lines and an empty gradient map.
+TEST_F(FieldMaps, CeilingOfOneCell) {
+  FieldGrid g = Room(3, 1);
+  g.A(2, 1) = 1;
+  ASSERT_TRUE(WriteBoth(g, 3, 1, 5.0));
+  EXPECT_EQ(Slurp("voutput.xls"),
+            "0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \r\n" + Repeat("0.000000 ", 7) +
+                "\r\n");
+  EXPECT_EQ(Slurp("soutput.xls"), "");
+}
+
+// Values as "%lf" writes the stored float widened to double.
+TEST_F(FieldMaps, PotentialValueTexts) {
+  struct Case {
+    float v;
+    const char* text;
+  } const cases[] = {
+      {250000.0f, "250000.000000"}, {12345.678f, "12345.677734"}, {0.000123f, "0.000123"},
+      {-1.5f, "-1.500000"},         {1e-7f, "0.000000"},
+  };
+  for (const auto& k : cases) {
+    FieldGrid g = Room(1, 1);
+    g.A(0, 1) = k.v;
+    std::string error;
+    ASSERT_TRUE(WritePotentialMap<StandardEdition>(g, 1, 1, &error)) << error;
+    EXPECT_EQ(Slurp("voutput.xls"), std::string("0.000000 ") + k.text + " 0.000000 \r\n" + Repeat("0.000000 ", 3) + "\r\n")
+        << k.text;
+  }
+}
+
+// Str sums the four absolute differences in the order west, east, north,
+// south in double, stores the quarter as a float, and the map writes AcF x Str
+// in double.  The two middle columns are both radius 1 and identical; fixed
+// points get values like any other, and the axis column does not appear.
+TEST_F(FieldMaps, GradientValuesAndLayout) {
+  FieldGrid g = Room(3, 3);
+  const float v[5][4] = {{0, 0, 0, 0}, {0, 0.1f, 0.7f, 0}, {0, 0.3f, 1.3f, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y) g.A(x, y) = v[y][x];
+  g.A(0, 1) = 9;  // the axis: a neighbour only
+  g.P(2, 2) = 1;
+  const double AcF = 0.1;
+  ASSERT_TRUE(WriteBoth(g, 3, 3, AcF));
+  auto str = [&](int x, int y) {
+    const double a = g.A(x, y);
+    return float((std::fabs(a - double(g.A(x - 1, y))) + std::fabs(a - double(g.A(x + 1, y))) +
+                  std::fabs(a - double(g.A(x, y + 1))) + std::fabs(a - double(g.A(x, y - 1)))) / 4.0);
+  };
+  auto text = [&](int x, int y) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%lf ", AcF * double(str(x, y)));
+    return std::string(buf);
+  };
+  const std::string expected = text(2, 2) + text(1, 2) + text(1, 2) + text(2, 2) + "\r\n" +  //
+                               text(2, 1) + text(1, 1) + text(1, 1) + text(2, 1) + "\r\n";
+  EXPECT_EQ(Slurp("soutput.xls"), expected);
+  EXPECT_EQ(GradientStr(g, 1, 1), str(1, 1));
+  EXPECT_NE(text(1, 1), text(2, 1));
+}
+
+// Writing again on the same grid reproduces both files byte for byte.
+TEST_F(FieldMaps, RewriteIsIdentical) {
+  FieldGrid g = Room(4, 5);
+  for (int x = 0; x < 5; ++x)
+    for (int y = 0; y < 6; ++y) g.A(x, y) = 0.37f * float(x * y) - 1.0f;
+  ASSERT_TRUE(WriteBoth(g, 4, 5, 3.25));
+  const std::string v = Slurp("voutput.xls"), s = Slurp("soutput.xls");
+  ASSERT_TRUE(WriteBoth(g, 4, 5, 3.25));
+  EXPECT_EQ(Slurp("voutput.xls"), v);
+  EXPECT_EQ(Slurp("soutput.xls"), s);
+}
+
+}  // namespace
+}  // namespace coilfreq
