@@ -1,7 +1,9 @@
 #include "plot/plot_main.h"
 
+#include <cmath>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,8 @@ constexpr const char* kUsage =
 
 int PlotMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   bool svg = false;
-  std::string dir;
+  std::string dir = ".";
+  bool dir_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--svg") {
@@ -35,14 +38,14 @@ int PlotMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
     } else if (arg.size() > 1 && arg[0] == '-') {
       err << "coilfreq-plot: unknown option " << arg << "\n" << kUsage;
       return 2;
-    } else if (dir.empty()) {
-      dir = arg;
+    } else if (!dir_given) {
+      dir = std::string(arg);
+      dir_given = true;
     } else {
       err << "coilfreq-plot: one directory only\n" << kUsage;
       return 2;
     }
   }
-  if (dir.empty()) dir = ".";
   auto in_dir = [&](const char* name) { return (std::filesystem::path(dir) / name).string(); };
   auto fail = [&](const std::string& message) {
     err << "coilfreq-plot: " << message << "\n";
@@ -63,6 +66,17 @@ int PlotMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
 
   FieldPictures pictures;
   if (!ScanPotentialMap(files, pictures.wall, pictures.ceil, error)) return fail(error);
+  // Both sides of the room were rounded to whole cells with one scale, so the
+  // map's shape follows the header's within a cell or two; a map of another
+  // run's room does not.
+  const double fitting_ceil = pictures.wall * report.ceiling / report.wall;
+  if (std::fabs(pictures.ceil - fitting_ceil) > 2 + 0.01 * fitting_ceil) {
+    std::ostringstream why;
+    why << files.potential_shown << ": a room of " << pictures.wall << " by " << pictures.ceil
+        << " cells (wall by ceiling) does not fit the wall distance " << report.wall << " and ceiling distance "
+        << report.ceiling << " of " << report_path;
+    return fail(why.str());
+  }
   const Layout layout = ChooseLayout(pictures.wall, pictures.ceil);
   pictures.bins = BinningFor(layout);
   if (!ReadFieldMaps(files, pictures, error)) return fail(error);

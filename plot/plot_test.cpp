@@ -246,6 +246,8 @@ TEST(PlotPictures, LargeGridIsDownsampledKeepingThinElectrodes) {
   TempRun run;
   const long wall = 500, ceil = 300;
   std::string report = Slurp(kData / "standard" / "output.txt");
+  report.replace(report.find("12.000000"), 9, "300.000000");  // ceiling
+  report.replace(report.find("8.000000"), 8, "500.000000");   // walls
   Spit(run.dir() / "output.txt", report);
   auto write_map = [&](const char* name, long rows, long cols, const std::function<const char*(long, long)>& value) {
     std::ofstream out(run.dir() / name, std::ios::binary);
@@ -347,6 +349,9 @@ TEST(PlotBadFiles, OneLineNamingTheFileAndLineAndNothingReplaced) {
        "output.txt line 26: no pass record yet (the first pass has not finished)"},
       {"classic", "output.txt", Replace(32, "C= 20.11", "C= 2O.11"),
        "output.txt line 32: not a pass record (sweeps, C=, change, F=)"},
+      {"classic", "output.txt", Replace(7, " 30 ", " 60 "),
+       "Voutput.xls: a room of 4 by 6 cells (wall by ceiling) does not fit the wall distance 20 and ceiling "
+       "distance 60 of DIR/output.txt"},
       {"standard", "output.txt", Replace(7, "Wall Distance", "Wall"),
        "output.txt: no 'Wall Distance =' line in the header"},
   };
