@@ -1,9 +1,225 @@
+// The sweeps scheduled for speed, bit for bit the plain sweep's result.
+//
+// Why it is fast: the plain sweep is one long dependency chain (each cell
+// needs its freshly updated west neighbour, through a division), so a core
+// spends most of its time waiting.  Here consecutive sweeps run together,
+// each two rows behind the one before (relax_sweeps_kernel.h): a group of up
+// to 32 sweeps fills a core's vector units with independent chains, and the
+// groups form a pipeline across threads, each group a few rows behind the
+// group before.  Every value is computed from the same operands, in the same
+// order and with the same roundings as in the plain sweep.
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "grid/field_grid.h"
 #include "solver/relax_sweeps.h"
+#include "solver/relax_sweeps_kernel.h"
 
 namespace coilfreq {
+namespace sweep {
 
-void RelaxSweepsFast(FieldGrid& g, int Wall, int Ceil, int sweeps, int /*threads*/) {
-  RelaxSweepsReference(g, Wall, Ceil, sweeps);
+std::size_t GroupBufferDoubles(int Wall, int vectors) {
+  return 2 * (std::size_t(Wall) + 1) * std::size_t(vectors * kLanesPerVector + 1);
+}
+std::size_t GroupMaskBytes(int Wall, int vectors) {
+  return 2 * (std::size_t(Wall) + 1) * std::size_t(vectors * kLanesPerVector + 1);
+}
+
+void WaitForProgress(const int* progress, int need) {
+  for (unsigned spins = 0; __atomic_load_n(progress, __ATOMIC_ACQUIRE) < need; ++spins) {
+    if (spins < 4096) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      // The thread we wait for may share our processor: let it run.
+      std::this_thread::yield();
+    }
+  }
+}
+
+int AvailableThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw > 0 ? int(hw) : 1;
+}
+
+namespace {
+
+constexpr int kMaxGroupSweeps = kMaxVectors * kLanesPerVector;
+
+int GroupSweeps(int sweeps, int groups, int g) {
+  return sweeps / groups + (g < sweeps % groups ? 1 : 0);
+}
+int VectorsFor(int n) { return (n + kLanesPerVector - 1) / kLanesPerVector; }
+
+// Time model of a plan, in nanoseconds, measured on the kernels.  A step of a
+// group walks the row once; each column costs the longer of the vectors'
+// throughput and one chain's latency (add, add, add, multiply, two
+// roundings, add, rounding, selection, widening).
+struct Costs {
+  double vector_column;   // one vector, one column, throughput
+  double chain_column;    // one column of one chain, latency
+  double step_column;     // per column and step: buffer fills and write-back
+  double step;            // per step: loop set-up, progress hand-off
+  double thread_start;    // starting one more thread
+  double reference_cell;  // one update of the plain sweep
+};
+
+Costs CostsFor(bool avx2) {
+  if (avx2) return {1.30, 9.0, 1.0, 40.0, 30000.0, 11.0};
+  return {3.0, 11.0, 1.0, 40.0, 30000.0, 11.0};
+}
+
+double StepTime(const Costs& c, int Wall, int vectors, bool threaded) {
+  const double columns = double(Wall - 1);
+  return columns * std::max(vectors * c.vector_column, c.chain_column) + double(Wall) * c.step_column +
+         c.step * (threaded ? 2.0 : 1.0);
+}
+
+// Finish time of the last group when `groups` groups go round-robin to
+// `threads` threads.  Group g may start when its thread is free and the group
+// before is 2n + 1 steps ahead; it cannot end before the group before has
+// ended and it has done its last 2n + 1 steps.
+double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int groups, bool avx2) {
+  (void)avx2;
+  const int R = Ceil - 1;
+  std::vector<double> start(groups), finish(groups);
+  double last = 0;
+  for (int g = 0; g < groups; ++g) {
+    const int n = GroupSweeps(sweeps, groups, g);
+    const double tau = StepTime(c, Wall, VectorsFor(n), threads > 1);
+    double s = g >= threads ? finish[g - threads] : c.thread_start * (g % threads);
+    double f = 0;
+    if (g >= 1) {
+      const int np = GroupSweeps(sweeps, groups, g - 1);
+      const double taup = StepTime(c, Wall, VectorsFor(np), threads > 1);
+      s = std::max(s, start[g - 1] + (2.0 * np + 1.0) * taup);
+      f = finish[g - 1] + (2.0 * n + 1.0) * tau;
+    }
+    start[g] = s;
+    finish[g] = std::max(f, s + double(R + 2 * (n - 1)) * tau);
+    last = std::max(last, finish[g]);
+  }
+  return last;
+}
+
+}  // namespace
+
+Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, bool avx2) {
+  Plan best{false, avx2, 1, 1};
+  if (sweeps <= 0 || Wall < 2 || Ceil < 2) {
+    best.reference = true;
+    return best;
+  }
+  const Costs c = CostsFor(avx2);
+  const int min_groups = (sweeps + kMaxGroupSweeps - 1) / kMaxGroupSweeps;
+  const int lo_threads = threads > 0 ? threads : 1;
+  const int hi_threads = threads > 0 ? threads : std::max(1, max_threads);
+  double best_time = -1;
+  for (int T = lo_threads; T <= hi_threads; ++T) {
+    for (int v = 1; v <= kMaxVectors; ++v) {
+      const int lanes = v * kLanesPerVector;
+      int G = (sweeps + lanes - 1) / lanes;
+      // Either the fewest groups of this width, or as many more as make
+      // every thread's share equal.
+      for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+          const int rounded = (G + T - 1) / T * T;
+          if (rounded == G || rounded > sweeps) break;
+          G = rounded;
+        }
+        if (G < min_groups) continue;
+        const int used = std::min(T, G);
+        if (threads == 0 && used < T) continue;  // the smaller count is tried on its own
+        // A little extra for every thread, so that of two plans about as
+        // fast the one with fewer threads wins.
+        const double time = PlanTime(c, Wall, Ceil, sweeps, used, G, avx2) * (1.0 + 0.01 * (used - 1));
+        if (best_time < 0 || time < best_time) {
+          best_time = time;
+          best = Plan{false, avx2, used, G};
+        }
+      }
+    }
+  }
+  if (threads == 0) {
+    const double reference =
+        c.reference_cell * double(sweeps) * double(Ceil - 1) * double(Wall);
+    if (reference <= best_time) best.reference = true;
+  }
+  return best;
+}
+
+void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) {
+  if (sweeps <= 0) return;
+  if (plan.reference || Wall < 2 || Ceil < 2) {
+    RelaxSweepsReference(grid, Wall, Ceil, sweeps);
+    return;
+  }
+  const int groups = std::clamp(plan.groups, (sweeps + kMaxGroupSweeps - 1) / kMaxGroupSweeps, sweeps);
+  const int threads = std::clamp(plan.threads, 1, groups);
+  void (*const kernel)(const GroupJob&) =
+      plan.avx2 && HaveAvx2Kernel() ? RunGroupAvx2 : RunGroupPortable;
+
+  std::vector<double> divisor(std::size_t(Wall) + 1);
+  for (int x = 0; x <= Wall; ++x) divisor[std::size_t(x)] = double(static_cast<float>(8.0 * double(x)));
+
+  // One progress counter a group, each on its own cache line.
+  struct alignas(64) Progress {
+    int rows;
+  };
+  std::unique_ptr<Progress[]> progress(new Progress[std::size_t(groups)]);
+  for (int g = 0; g < groups; ++g) progress[std::size_t(g)].rows = 0;
+
+  auto worker = [&](int index) {
+    int widest = 1;
+    for (int g = index; g < groups; g += threads)
+      widest = std::max(widest, VectorsFor(GroupSweeps(sweeps, groups, g)));
+    std::vector<double> buf(GroupBufferDoubles(Wall, widest));
+    std::vector<int8_t> mask(GroupMaskBytes(Wall, widest));
+    for (int g = index; g < groups; g += threads) {
+      GroupJob job;
+      job.a = grid.a.data();
+      job.p = grid.p.data();
+      job.stride = std::ptrdiff_t(grid.stride);
+      job.Wall = Wall;
+      job.Ceil = Ceil;
+      job.sweeps = GroupSweeps(sweeps, groups, g);
+      job.vectors = VectorsFor(job.sweeps);
+      job.buf = buf.data();
+      job.mask = mask.data();
+      job.divisor = divisor.data();
+      job.wait_for = threads > 1 && g > 0 ? &progress[std::size_t(g - 1)].rows : nullptr;
+      job.progress = threads > 1 ? &progress[std::size_t(g)].rows : nullptr;
+      kernel(job);
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(std::size_t(threads - 1));
+  for (int i = 1; i < threads; ++i) helpers.emplace_back(worker, i);
+  worker(0);
+  for (auto& h : helpers) h.join();
+}
+
+}  // namespace sweep
+
+void RelaxSweepsFast(FieldGrid& g, int Wall, int Ceil, int sweeps, int threads) {
+  if (sweeps <= 0) return;
+  static const bool avx2 = sweep::HaveAvx2Kernel();
+  const int available = threads == 0 ? sweep::AvailableThreads() : threads;
+  const sweep::Plan plan = sweep::PlanSweeps(Wall, Ceil, sweeps, threads, available, avx2);
+  sweep::RunPlan(g, Wall, Ceil, sweeps, plan);
 }
 
 }  // namespace coilfreq
