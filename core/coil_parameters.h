@@ -47,6 +47,23 @@ struct RunState {
   float Cap1 = E::kCap1Start;                // capacitance of the previous pass, farads
   float Erp = 100.0f;                        // signed percent change of the last pass
   float Cf1 = 0.0f;                          // secondary voltage correction factor; 0 = not yet
+  int32_t passes = 0;                        // passes completed
 };
+
+// Whether the change of the last pass counts as one: the first pass is
+// measured against the starting value of Cap1, not against a previous pass.
+// On a fine grid the field has not reached the Gauss sphere after 1000 sweeps
+// and the first capacitance can lie below that starting value; its
+// "negative change" must neither end the run nor trigger the correction.
+template <class E>
+bool ChangeIsAgainstAPass(const RunState<E>& s) {
+  return s.passes >= 2;
+}
+
+// The stop rule: the signed change of the last pass below 0.0001 %.
+template <class E>
+bool RunSettled(const RunState<E>& s) {
+  return ChangeIsAgainstAPass(s) && E::Settled(s.Erp);
+}
 
 }  // namespace coilfreq

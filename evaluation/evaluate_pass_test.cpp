@@ -98,3 +98,31 @@ TEST(EvaluatePass, SettledBelowOneTenThousandthPercent) {
 
 }  // namespace
 }  // namespace coilfreq
+
+namespace coilfreq {
+namespace {
+
+// The first pass is measured against the starting value, not a pass: on a
+// fine grid its capacitance can lie below that value, and its "change" of
+// about -100 % must not end the run.  From the second pass on the signed
+// change decides: 0, negative, or below 0.0001 % ends it.
+TEST(RunSettled, FirstPassNeverEndsTheRun) {
+  RunState<StandardEdition> s;
+  s.passes = 1;
+  for (const float Erp : {-98.96f, 0.0f, 0.00005f, 1999900.0f}) {
+    s.Erp = Erp;
+    EXPECT_FALSE(RunSettled(s)) << Erp;
+  }
+  s.passes = 2;
+  for (const float Erp : {-98.96f, -0.5f, 0.0f, 0.00005f}) {
+    s.Erp = Erp;
+    EXPECT_TRUE(RunSettled(s)) << Erp;
+  }
+  for (const float Erp : {0.0002f, 0.5f}) {
+    s.Erp = Erp;
+    EXPECT_FALSE(RunSettled(s)) << Erp;
+  }
+}
+
+}  // namespace
+}  // namespace coilfreq

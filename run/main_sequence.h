@@ -101,6 +101,7 @@ PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const G
     const auto Qt = GaussCharge<E>(g, c, sphere);
     const PassFigures f = EvaluatePass<E>(double(Qt), c, s.Cap1);
     s.Erp = f.Erp;
+    ++s.passes;
     std::string error;
     if (!ReportPass<E>(con, s.count, f, &error)) {
       con.Fail(error);
@@ -108,7 +109,7 @@ PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const G
     }
     s.Cap1 = f.Cap;
     if (!WriteFieldMaps<E>(con, g, c)) return PassesEnd::Failed;
-    if (E::Settled(s.Erp)) return PassesEnd::Settled;
+    if (RunSettled(s)) return PassesEnd::Settled;
     switch (con.PauseCheck()) {
       case Pause::Continue: break;
       case Pause::Stop: return PassesEnd::Stopped;

@@ -42,6 +42,7 @@ void ExpectFlatNeighbours() {
   const FieldGrid before = k.g;
   RunState<E> s;
   s.Erp = 0.8f;
+  s.passes = 2;
   EXPECT_EQ(Correct(k, s), 1);
   EXPECT_EQ(s.Cf1, 10.0f);
   for (int x = 0; x < k.g.xsize; ++x) {
@@ -67,6 +68,7 @@ void ExpectScaledProfile() {
   Coil<E> k(1, 0.5f, [](int y) { return float(y) * 0.3f; });
   RunState<E> s;
   s.Erp = 1;  // at most 1 %: due
+  s.passes = 5;
   EXPECT_EQ(Correct(k, s), 1);
   const float top = float((double(8 * 0.3f) + 0.5) / 2.0);
   const float Cf1 = float(1.0 / double(top));
@@ -100,9 +102,19 @@ void ExpectTrigger() {
     s.Erp = Erp;
     EXPECT_EQ(Correct(k, s), 0) << Erp;
   }
+  {
+    // A first pass below the starting capacitance shows a change of about
+    // -100 %: that is no change against a pass, and nothing is corrected.
+    Coil<E> k(10, 0, outer);
+    RunState<E> s;
+    s.Erp = -98.96f;
+    s.passes = 1;
+    EXPECT_EQ(Correct(k, s), 0);
+  }
   Coil<E> k(10, 0, outer);
   RunState<E> s;
   s.Erp = 0.8f;
+  s.passes = 2;
   EXPECT_EQ(Correct(k, s), 1);
   const FieldGrid corrected = k.g;
   k.g.A(6, 8) = 7;  // a later field that would give another profile
