@@ -1,0 +1,153 @@
+// The scheduled sweep against the plain one, bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "grid/field_grid.h"
+#include "solver/relax_sweeps.h"
+#include "solver/relax_sweeps_kernel.h"
+
+namespace coilfreq {
+namespace {
+
+// A room with random potentials everywhere (floor, ceiling, wall and margin
+// too, so that a wrongly read or written boundary cell shows), of both signs
+// and of magnitudes from 1e-12 to 1e3, and a random
+// mask: held cells and Gauss circle marks, each in about `percent` % of the
+// points, the axis included, the rest free.  Dense masks put a held cell in
+// nearly every column of a group's rows, sparse ones leave most columns free.
+FieldGrid RandomGrid(int Wall, int Ceil, unsigned seed, int percent, int padding = 0) {
+  FieldGrid g;
+  g.xsize = Wall + 4;
+  g.ysize = Ceil + 4;
+  g.stride = std::size_t(g.xsize + padding);
+  g.a.assign(g.stride * std::size_t(g.ysize), 0.0f);
+  g.p.assign(g.stride * std::size_t(g.ysize), int8_t{0});
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-12, 3);
+  auto volts = [&](std::mt19937& r) { return float(mantissa(r) * std::pow(10.0, exponent(r))); };
+  std::uniform_int_distribution<int> kind(0, 99);
+  for (int y = 0; y < g.ysize; ++y)
+    for (int x = 0; x < g.xsize; ++x) {
+      g.A(x, y) = volts(rng);
+      const int k = kind(rng);
+      g.P(x, y) = k < percent ? int8_t(1) : k < 2 * percent ? int8_t(-1) : int8_t(0);
+    }
+  return g;
+}
+
+std::string Describe(int Wall, int Ceil, int sweeps, const sweep::Plan& plan) {
+  return "Wall " + std::to_string(Wall) + ", Ceil " + std::to_string(Ceil) + ", " +
+         std::to_string(sweeps) + " sweeps, " + std::to_string(plan.threads) + " threads, " +
+         std::to_string(plan.groups) + " groups, " + (plan.avx2 ? "avx2" : "portable");
+}
+
+bool SameBits(const FieldGrid& a, const FieldGrid& b) {
+  return a.a.size() == b.a.size() && std::memcmp(a.a.data(), b.a.data(), a.a.size() * sizeof(float)) == 0;
+}
+
+struct Shape {
+  int Wall, Ceil;
+};
+
+// Every grouping of the sweeps (one group a sweep, the widest groups, and
+// between), thread counts from one to more than there are groups or rows,
+// and both kernels.
+std::vector<sweep::Plan> PlansFor(int sweeps) {
+  std::vector<sweep::Plan> plans;
+  std::vector<int> groupings = {1, 2, 3, 7, 32, 1000};
+  for (bool avx2 : {false, true}) {
+    if (avx2 && !sweep::HaveAvx2Kernel()) continue;
+    for (int sweeps_per_group : groupings) {
+      const int groups = std::max(1, (sweeps + sweeps_per_group - 1) / sweeps_per_group);
+      if (groups * 32 < sweeps || groups > sweeps) continue;
+      for (int threads : {1, 2, 3, 5, 16, 40}) plans.push_back({false, avx2, threads, groups});
+    }
+  }
+  return plans;
+}
+
+TEST(RelaxSweepsFast, MatchesTheReferenceBitForBit) {
+  const std::vector<Shape> small = {{1, 1},  {1, 2},  {2, 1},  {2, 2},  {1, 6},  {6, 1},
+                                    {2, 3},  {3, 2},  {2, 9},  {9, 2},  {3, 3},  {7, 13},
+                                    {13, 7}, {4, 61}, {61, 4}, {30, 47}, {33, 20}};
+  const std::vector<Shape> moderate = {{2, 5}, {9, 40}, {40, 9}, {21, 34}};
+  unsigned seed = 1;
+  for (int sweeps : {1, 2, 3, 1000, 1001}) {
+    const bool many = sweeps >= 1000;
+    for (const Shape& s : many ? moderate : small) {
+      const FieldGrid start = RandomGrid(s.Wall, s.Ceil, seed, seed % 2 ? 15 : 1);
+      ++seed;
+      FieldGrid expected = start;
+      RelaxSweepsReference(expected, s.Wall, s.Ceil, sweeps);
+      std::vector<sweep::Plan> plans = PlansFor(sweeps);
+      if (many) {
+        // The long cases take a sample of the groupings.
+        std::vector<sweep::Plan> sample;
+        for (std::size_t i = 0; i < plans.size(); i += 5) sample.push_back(plans[i]);
+        plans = sample;
+      }
+      for (const sweep::Plan& plan : plans) {
+        FieldGrid got = start;
+        sweep::RunPlan(got, s.Wall, s.Ceil, sweeps, plan);
+        ASSERT_TRUE(SameBits(got, expected)) << Describe(s.Wall, s.Ceil, sweeps, plan);
+      }
+      // And the entry the program uses, with its own choice and with a
+      // given thread count.
+      for (int threads : {0, 1, 4}) {
+        FieldGrid got = start;
+        RelaxSweepsFast(got, s.Wall, s.Ceil, sweeps, threads);
+        ASSERT_TRUE(SameBits(got, expected))
+            << "Wall " << s.Wall << ", Ceil " << s.Ceil << ", " << sweeps << " sweeps, threads " << threads;
+      }
+    }
+  }
+}
+
+// Pass after pass on one grid: the fast sweep continues from its own state
+// exactly as the reference does, on a padded row layout, with a room deep
+// enough for many groups in flight at once.
+TEST(RelaxSweepsFast, SuccessivePassesOnPaddedRowsStayIdentical) {
+  const int Wall = 57, Ceil = 230;
+  FieldGrid expected = RandomGrid(Wall, Ceil, 77, 1, 5);
+  FieldGrid got = expected;
+  const sweep::Plan plans[] = {{false, true, 15, 40}, {false, false, 4, 32}, {false, true, 2, 250}};
+  for (const sweep::Plan& plan : plans) {
+    RelaxSweepsReference(expected, Wall, Ceil, 1000);
+    sweep::RunPlan(got, Wall, Ceil, 1000, plan);
+    ASSERT_TRUE(SameBits(got, expected)) << Describe(Wall, Ceil, 1000, plan);
+  }
+}
+
+// The two worked cases of the update rule, through the fast entry.
+TEST(RelaxSweepsFast, OneUpdateOfAnInteriorAndAnAxisCell) {
+  {
+    // (1, 1) free with west 0, east 1, north and south 0: 0.25, then + 1/8.
+    auto g = AllocateFieldGrid(3, 2);
+    ASSERT_TRUE(g);
+    g->A(2, 1) = 1.0f;
+    g->P(2, 1) = 1;
+    g->P(0, 1) = 1;
+    RelaxSweepsFast(*g, 3, 2, 1);
+    EXPECT_EQ(g->A(1, 1), 0.375f);
+    EXPECT_EQ(g->A(2, 1), 1.0f);
+  }
+  {
+    // A free axis cell with a[1][z] = 1 (held) and axis neighbours 0.
+    auto g = AllocateFieldGrid(3, 2);
+    ASSERT_TRUE(g);
+    g->A(1, 1) = 1.0f;
+    g->P(1, 1) = 1;
+    RelaxSweepsFast(*g, 3, 2, 1);
+    EXPECT_EQ(g->A(0, 1), 0.6666667f);
+  }
+}
+
+}  // namespace
+}  // namespace coilfreq
