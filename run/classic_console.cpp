@@ -28,6 +28,9 @@ void ClassicConsole::Ask(Question q, bool again) {
 
 Answer ClassicConsole::ReadAnswer(Question q) {
   std::string line;
+  // Line editing is on before the prompt shows: whatever is typed once it
+  // is seen belongs to the answer.
+  term_.LineMode();
   for (;;) {
     out_ << ClassicPromptText(q) << classic::kInputMark << std::flush;
     if (!term_.ReadLine(line)) return {ReadStatus::EndOfInput, 0.0};
@@ -40,6 +43,7 @@ void ClassicConsole::Reject(std::string_view message) { out_ << ClassicMessage(m
 
 std::optional<std::string> ClassicConsole::ReadText(std::string_view prompt_text) {
   std::string line;
+  term_.LineMode();
   for (;;) {
     out_ << prompt_text << classic::kInputMark << std::flush;
     if (!term_.ReadLine(line)) return std::nullopt;
