@@ -4,6 +4,11 @@
 
 #include "solver/relax_sweeps_kernel.h"
 
+#if defined(__GNUC__) && !defined(__clang__)
+// The vectors never cross a call boundary that another unit sees.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace coilfreq::sweep {
 namespace {
 
