@@ -33,10 +33,17 @@ Answer ClassicConsole::ReadAnswer(Question q) {
   term_.LineMode();
   for (;;) {
     out_ << ClassicPromptText(q) << classic::kInputMark << std::flush;
-    if (!term_.ReadLine(line)) return {ReadStatus::EndOfInput, 0.0};
+    if (!ReadLine(line)) return {ReadStatus::EndOfInput, 0.0};
     if (const std::optional<float> v = ReadClassicNumber(line)) return {ReadStatus::Ok, double(*v)};
     out_ << classic::kRedoFromStart << '\n';
   }
+}
+
+bool ClassicConsole::ReadLine(std::string& line) {
+  // Once ended, the input stays ended, also on a terminal where a Ctrl-D
+  // ends only the read it falls in.
+  if (input_ended_ || !term_.ReadLine(line)) input_ended_ = true;
+  return !input_ended_;
 }
 
 void ClassicConsole::Reject(std::string_view message) { out_ << ClassicMessage(message) << '\n'; }
@@ -46,7 +53,7 @@ std::optional<std::string> ClassicConsole::ReadText(std::string_view prompt_text
   term_.LineMode();
   for (;;) {
     out_ << prompt_text << classic::kInputMark << std::flush;
-    if (!term_.ReadLine(line)) return std::nullopt;
+    if (!ReadLine(line)) return std::nullopt;
     if (std::optional<std::string> text = ReadClassicText(line)) return text;
     out_ << classic::kRedoFromStart << '\n';
   }
@@ -74,8 +81,8 @@ Confirmation ClassicConsole::Confirm() {
 
 void ClassicConsole::Refuse(std::string_view message) {
   // The dialogue starts again on a cleared screen: the message waits for
-  // Return so that it can be read.  The end of the input shows at the next
-  // question.
+  // Return so that it can be read.  An end of the input here ends the
+  // program at the next question.
   out_ << ClassicMessage(message) << '\n';
   ReadText(classic::kFinalPrompt);
 }

@@ -58,12 +58,15 @@ class ClassicConsole {
   // Shows prompt_text and "? " and reads a text answer, again after "Redo
   // from start" until one can be read; nothing at the end of the input.
   std::optional<std::string> ReadText(std::string_view prompt_text);
+  // One line of input; false, for good, once the input has ended.
+  bool ReadLine(std::string& line);
   // The terminal back as found, with the screen's pending text written first.
   void Restore();
 
   std::ostream& out_;
   std::ostream& err_;
   ClassicTerminal term_;
+  bool input_ended_ = false;
 };
 
 // The classic edition's program.
