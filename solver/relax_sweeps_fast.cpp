@@ -12,6 +12,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <new>
+#include <system_error>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -32,13 +36,15 @@ std::size_t GroupMaskBytes(int Wall, int vectors) {
 }
 
 void WaitForProgress(const int* progress, int need) {
+  // Spin a few microseconds (a step of the group before takes about that
+  // long), then give the processor away at every look: the thread we wait
+  // for may be sharing it with us.
   for (unsigned spins = 0; __atomic_load_n(progress, __ATOMIC_ACQUIRE) < need; ++spins) {
-    if (spins < 4096) {
+    if (spins < 128) {
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
     } else {
-      // The thread we wait for may share our processor: let it run.
       std::this_thread::yield();
     }
   }
@@ -64,36 +70,36 @@ int GroupSweeps(int sweeps, int groups, int g) {
 }
 int VectorsFor(int n) { return (n + kLanesPerVector - 1) / kLanesPerVector; }
 
-// Time model of a plan, in nanoseconds, measured on the kernels.  A step of a
-// group walks the row once; each column costs the longer of the vectors'
-// throughput and one chain's latency (add, add, add, multiply, two
-// roundings, add, rounding, selection, widening).
+// Time model of a plan, in nanoseconds, fitted to the kernels' timings.  A
+// step of a group walks the row once; each column costs one chain's latency
+// (add, add, add, multiply, rounding, add, rounding: the vectors' chains
+// overlap) plus a share per vector for the throughput.
 struct Costs {
-  double vector_column;   // one vector, one column, throughput
-  double chain_column;    // one column of one chain, latency
+  double chain_column;    // one column, latency of a chain
+  double vector_column;   // one column, each vector on top
   double step_column;     // per column and step: buffer fills and write-back
-  double step;            // per step: loop set-up, progress hand-off
+  double step;            // per step: set-up
+  double handoff;         // per step with threads: the progress hand-off
+  double handoff_column;  // per column and step with threads: the row from another core
   double thread_start;    // starting one more thread
   double reference_cell;  // one update of the plain sweep
 };
 
 Costs CostsFor(bool avx2) {
-  if (avx2) return {1.30, 9.0, 1.0, 40.0, 30000.0, 11.0};
-  return {3.0, 11.0, 1.0, 40.0, 30000.0, 11.0};
+  if (avx2) return {12.0, 1.4, 1.5, 40.0, 500.0, 0.5, 50000.0, 11.0};
+  return {14.0, 6.0, 1.5, 40.0, 500.0, 0.5, 50000.0, 11.0};
 }
 
 double StepTime(const Costs& c, int Wall, int vectors, bool threaded) {
-  const double columns = double(Wall - 1);
-  return columns * std::max(vectors * c.vector_column, c.chain_column) + double(Wall) * c.step_column +
-         c.step * (threaded ? 2.0 : 1.0);
+  return double(Wall - 1) * (c.chain_column + vectors * c.vector_column) + double(Wall) * c.step_column +
+         c.step + (threaded ? c.handoff + double(Wall) * c.handoff_column : 0.0);
 }
 
 // Finish time of the last group when `groups` groups go round-robin to
 // `threads` threads.  Group g may start when its thread is free and the group
 // before is 2n + 1 steps ahead; it cannot end before the group before has
 // ended and it has done its last 2n + 1 steps.
-double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int groups, bool avx2) {
-  (void)avx2;
+double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int groups) {
   const int R = Ceil - 1;
   std::vector<double> start(groups), finish(groups);
   double last = 0;
@@ -145,7 +151,7 @@ Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, bo
         if (threads == 0 && used < T) continue;  // the smaller count is tried on its own
         // A little extra for every thread, so that of two plans about as
         // fast the one with fewer threads wins.
-        const double time = PlanTime(c, Wall, Ceil, sweeps, used, G, avx2) * (1.0 + 0.01 * (used - 1));
+        const double time = PlanTime(c, Wall, Ceil, sweeps, used, G) * (1.0 + 0.01 * (used - 1));
         if (best_time < 0 || time < best_time) {
           best_time = time;
           best = Plan{false, avx2, used, G};
@@ -175,20 +181,40 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
   std::vector<double> divisor(std::size_t(Wall) + 1);
   for (int x = 0; x <= Wall; ++x) divisor[std::size_t(x)] = double(static_cast<float>(8.0 * double(x)));
 
-  // One progress counter a group, each on its own cache line.
+  // Scratch for every thread, taken before any thread starts; where memory
+  // is short, fewer threads, and without any the plain sweep (it needs none).
+  int widest = 1;
+  for (int g = 0; g < groups; ++g) widest = std::max(widest, VectorsFor(GroupSweeps(sweeps, groups, g)));
+  struct Scratch {
+    std::vector<double> buf;
+    std::vector<int8_t> mask;
+  };
+  std::vector<Scratch> scratch;
+  try {
+    scratch.reserve(std::size_t(threads));
+    for (int i = 0; i < threads; ++i)
+      scratch.push_back({std::vector<double>(GroupBufferDoubles(Wall, widest)),
+                         std::vector<int8_t>(GroupMaskBytes(Wall, widest))});
+  } catch (const std::bad_alloc&) {
+    if (scratch.empty()) {
+      RelaxSweepsReference(grid, Wall, Ceil, sweeps);
+      return;
+    }
+  }
+
+  // One progress counter a group, each on its own cache line.  Threads take
+  // the groups in order as they become free; a group follows the one before
+  // it, which is already under way, so any number of threads makes progress.
   struct alignas(64) Progress {
     int rows;
   };
   std::unique_ptr<Progress[]> progress(new Progress[std::size_t(groups)]);
   for (int g = 0; g < groups; ++g) progress[std::size_t(g)].rows = 0;
+  std::atomic<int> next_group{0};
+  const bool threaded = scratch.size() > 1;
 
-  auto worker = [&](int index) {
-    int widest = 1;
-    for (int g = index; g < groups; g += threads)
-      widest = std::max(widest, VectorsFor(GroupSweeps(sweeps, groups, g)));
-    std::vector<double> buf(GroupBufferDoubles(Wall, widest));
-    std::vector<int8_t> mask(GroupMaskBytes(Wall, widest));
-    for (int g = index; g < groups; g += threads) {
+  auto worker = [&](Scratch& mine) {
+    for (int g; (g = next_group.fetch_add(1, std::memory_order_relaxed)) < groups;) {
       GroupJob job;
       job.a = grid.a.data();
       job.p = grid.p.data();
@@ -197,18 +223,22 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
       job.Ceil = Ceil;
       job.sweeps = GroupSweeps(sweeps, groups, g);
       job.vectors = VectorsFor(job.sweeps);
-      job.buf = buf.data();
-      job.mask = mask.data();
+      job.buf = mine.buf.data();
+      job.mask = mine.mask.data();
       job.divisor = divisor.data();
-      job.wait_for = threads > 1 && g > 0 ? &progress[std::size_t(g - 1)].rows : nullptr;
-      job.progress = threads > 1 ? &progress[std::size_t(g)].rows : nullptr;
+      job.wait_for = threaded && g > 0 ? &progress[std::size_t(g - 1)].rows : nullptr;
+      job.progress = threaded ? &progress[std::size_t(g)].rows : nullptr;
       kernel(job);
     }
   };
   std::vector<std::thread> helpers;
-  helpers.reserve(std::size_t(threads - 1));
-  for (int i = 1; i < threads; ++i) helpers.emplace_back(worker, i);
-  worker(0);
+  helpers.reserve(scratch.size() - 1);
+  try {
+    for (std::size_t i = 1; i < scratch.size(); ++i) helpers.emplace_back(worker, std::ref(scratch[i]));
+  } catch (const std::system_error&) {
+    // No more threads to be had: those running and this one do the work.
+  }
+  worker(scratch[0]);
   for (auto& h : helpers) h.join();
 }
 
