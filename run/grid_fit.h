@@ -34,6 +34,10 @@ std::string GridFitProblem(const CoilParametersT<E>& cells) {
 
   std::optional<std::string> problem;
   TraceElectrodes<E>(cells, [&](Electrode part, int64_t i, int64_t j, float) {
+    // Only the inner half of a small sphere's outline can fall across the
+    // axis (column -1): it mirrors a point of the outer half, so it is left
+    // out of the drawing rather than refusing the coil.
+    if (i < 0) return;
     if (!problem && !inside(i, j))
       problem = ElectrodeName(part) + " does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
   });
