@@ -99,7 +99,10 @@ void SweepFast(benchmark::State& state, int Acc, int threads) {
   const int sweeps = 1000;
   for (auto _ : state) RelaxSweepsFast(r.grid, r.Wall, r.Ceil, sweeps, threads);
   state.counters["upd/s"] = benchmark::Counter(r.UpdatesPerSweep() * sweeps, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["threads"] = threads == 0 ? sweep::AvailableThreads() : threads;
+  const sweep::Plan plan = sweep::PlanSweeps(r.Wall, r.Ceil, sweeps, threads, sweep::AvailableThreads(),
+                                             sweep::HaveAvx2Kernel());
+  state.counters["threads"] = plan.reference ? 1 : plan.threads;
+  state.counters["groups"] = plan.reference ? 0 : plan.groups;
 }
 
 // Whole pass at array size 1000 (sweeps, evaluation, report, both maps),

@@ -9,7 +9,9 @@
 // group before.  Every value is computed from the same operands, in the same
 // order and with the same roundings as in the plain sweep.
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -51,12 +53,14 @@ void WaitForProgress(const int* progress, int need) {
 }
 
 int AvailableThreads() {
+#if defined(__linux__)
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
     const int n = CPU_COUNT(&set);
     if (n > 0) return n;
   }
+#endif
   const unsigned hw = std::thread::hardware_concurrency();
   return hw > 0 ? int(hw) : 1;
 }
