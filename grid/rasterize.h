@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "core/coil_parameters.h"
 #include "evaluation/gauss_sphere.h"
@@ -27,26 +28,55 @@ enum class Electrode {
 // "the primary", "the first terminal", ...: for messages.
 std::string ElectrodeName(Electrode part);
 
+// A coil typed with absurd sizes puts points this far away (or at no number
+// at all, inf - inf): they stand for "outside the grid", since no grid is
+// that large and converting them to an integer would overflow.
+inline constexpr double kFarPosition = 4503599627370496.0;  // 2^52
+inline constexpr int64_t kFarIndex = int64_t(1) << 53;
+
 template <class E>
 int64_t CellIndex(double v) {
+  if (!(std::fabs(v) < kFarPosition)) return v > 0 ? kFarIndex : -kFarIndex;
   return E::CellIndex(v);
 }
 
 namespace detail {
-// for z from start while z <= end(): body(z); z = float(z + step)
+inline constexpr bool kNeverStop = false;
+// for z from start while z <= end(): body(z); z = float(z + step), until
+// stop is set.  From 2^24 on a step of one no longer changes a float, and the
+// loop would draw the same point for ever: it ends once that point is drawn.
 template <class Step, class End, class Body>
-void FloatLoop(float start, Step step, End end, Body body) {
-  for (float z = start; double(z) <= end(); z = static_cast<float>(double(z) + double(step))) body(z);
+void FloatLoop(float start, Step step, End end, Body body, const bool& stop = kNeverStop) {
+  for (float z = start; !stop && double(z) <= end();) {
+    body(z);
+    const float next = static_cast<float>(double(z) + double(step));
+    if (next == z) break;
+    z = next;
+  }
 }
 }  // namespace detail
 
 // Walks the drawing steps in order, calling plot(part, i, j, V) for every
-// point with its grid index and potential (already rounded to a float).
+// point with its grid index and potential (already rounded to a float).  A
+// plot that returns bool ends the walk by returning false.
 template <class E, class Plot>
 void TraceElectrodes(const CoilParametersT<E>& c, Plot plot) {
   using detail::FloatLoop;
+  bool stop = false;
+  auto put = [&](Electrode part, int64_t i, int64_t j, float V) {
+    if constexpr (std::is_same_v<std::invoke_result_t<Plot&, Electrode, int64_t, int64_t, float>, bool>) {
+      if (!stop && !plot(part, i, j, V)) stop = true;
+    } else {
+      plot(part, i, j, V);
+    }
+  };
   auto idx = [](double v) { return CellIndex<E>(v); };
-  auto draw = [&](Electrode part, double u, double v, float V) { plot(part, idx(u), idx(v), V); };
+  auto draw = [&](Electrode part, double u, double v, float V) { put(part, idx(u), idx(v), V); };
+  // A terminal's top or bottom point; one far away is outside, as above.
+  auto end_index = [](float TermH, float TermR, int sign) {
+    const double v = double(TermH) + sign * double(TermR);
+    return std::fabs(v) < kFarPosition ? E::TerminalEndIndex(TermH, TermR, sign) : CellIndex<E>(v);
+  };
   const double half_SecD = double(c.SecD) / 2.0;
 
   // 1. Primary: the line through height PriH at the secondary's surface and
@@ -61,7 +91,8 @@ void TraceElectrodes(const CoilParametersT<E>& c, Plot plot) {
                                       : double(c.PriH) + (double(c.PriH1) - double(c.PriH)) *
                                                              (double(z) - half_SecD) / double(Q);
               draw(Electrode::Primary, z, h, 0.0f);
-            });
+            },
+            stop);
   // 2. Strike rail: one point, the ring's cross-section (the floor point when
   //    there is none).
   draw(Electrode::StrikeRail, double(c.StriD) / 2.0, c.StriH, 0.0f);
@@ -80,15 +111,15 @@ void TraceElectrodes(const CoilParametersT<E>& c, Plot plot) {
     const float S = static_cast<float>(double(c.TermV) * std::sin(E::SineArgument(z, c.SecB, c.SecL)));
     if (c.Bare == 1 && V > S) V = S;
     draw(Electrode::Secondary, half_SecD, z, V);
-  });
+  }, stop);
   // 4-11. Each terminal: the axis column up to its centre, the spoke along its
   //       centre row, the outline, then its top and bottom points.
   auto terminal = [&](Electrode axis_part, Electrode part, float from, float TermH, float TermR,
                       float TermD) {
     FloatLoop(from, 1.0, [&] { return double(TermH); },
-              [&](float z) { draw(axis_part, 0.0, z, c.TermV); });
+              [&](float z) { draw(axis_part, 0.0, z, c.TermV); }, stop);
     const double half_TermD = double(TermD) / 2.0;
-    FloatLoop(0.0f, 1.0, [&] { return half_TermD; }, [&](float z) { draw(part, z, TermH, c.TermV); });
+    FloatLoop(0.0f, 1.0, [&] { return half_TermD; }, [&](float z) { draw(part, z, TermH, c.TermV); }, stop);
     FloatLoop(static_cast<float>(-double(E::kPi) / 2.0), E::kOutlineStep, [] { return E::OutlineEnd(); },
               [&](float z) {
                 const float x = static_cast<float>(half_TermD + std::cos(double(z)) * double(TermR));
@@ -99,9 +130,10 @@ void TraceElectrodes(const CoilParametersT<E>& c, Plot plot) {
                   const float xi = static_cast<float>(half_TermD - std::cos(double(z)) * double(TermR));
                   draw(part, xi, y, c.TermV);
                 }
-              });
-    plot(part, idx(half_TermD), E::TerminalEndIndex(TermH, TermR, +1), c.TermV);
-    plot(part, idx(half_TermD), E::TerminalEndIndex(TermH, TermR, -1), c.TermV);
+              },
+              stop);
+    put(part, idx(half_TermD), end_index(TermH, TermR, +1), c.TermV);
+    put(part, idx(half_TermD), end_index(TermH, TermR, -1), c.TermV);
   };
   terminal(Electrode::AxisToTerminal1, Electrode::Terminal1,
            static_cast<float>(double(c.SecB) + double(c.SecL)), c.TermH, c.TermR, c.TermD);

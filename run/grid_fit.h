@@ -33,13 +33,15 @@ std::string GridFitProblem(const CoilParametersT<E>& cells) {
   auto inside = [&](int64_t i, int64_t j) { return i >= 0 && j >= 0 && i < xsize && j < ysize; };
 
   std::optional<std::string> problem;
+  // The walk ends at the first point outside: a coil typed with absurd sizes
+  // would otherwise be walked for millions of points before it is refused.
   TraceElectrodes<E>(cells, [&](Electrode part, int64_t i, int64_t j, float) {
     // Only the inner half of a small sphere's outline can fall across the
     // axis (column -1): it mirrors a point of the outer half, so it is left
     // out of the drawing rather than refusing the coil.
-    if (i < 0) return;
-    if (!problem && !inside(i, j))
-      problem = ElectrodeName(part) + " does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
+    if (i < 0 || inside(i, j)) return true;
+    problem = ElectrodeName(part) + " does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
+    return false;
   });
   if (problem) return *problem;
   // The secondary voltage correction reads the column outside the secondary's.
