@@ -10,19 +10,19 @@ namespace coilfreq {
 
 int StreamNumberReader::Get() {
   if (!pending_.empty()) {
-    const int c = static_cast<unsigned char>(pending_.front());
-    pending_.erase(pending_.begin());
+    const int c = static_cast<unsigned char>(pending_.back());
+    pending_.pop_back();
     return c;
   }
   return in_.get();
 }
 
 int StreamNumberReader::Peek() {
-  if (!pending_.empty()) return static_cast<unsigned char>(pending_.front());
+  if (!pending_.empty()) return static_cast<unsigned char>(pending_.back());
   return in_.peek();
 }
 
-void StreamNumberReader::Unget(const std::string& chars) { pending_.insert(0, chars); }
+void StreamNumberReader::Unget(const std::string& chars) { pending_.append(chars.rbegin(), chars.rend()); }
 
 bool StreamNumberReader::SkipBlanks() {
   for (;;) {

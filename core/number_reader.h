@@ -48,7 +48,9 @@ class StreamNumberReader {
   bool TakeNonFiniteWord();   // inf, infinity or nan, any case
 
   std::istream& in_;
-  std::string pending_;       // characters read ahead and given back, next first
+  // Characters read ahead and given back, the next one last: taking one
+  // costs the same however many wait, even for a word of millions of letters.
+  std::string pending_;
 };
 
 }  // namespace coilfreq
