@@ -1,0 +1,61 @@
+#pragma once
+// What a run leaves on disk, taken apart: the run report as header and pass
+// records, and the dump and maps as grids of numbers.
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace coilfreq::testing {
+
+inline const std::string kColumnHeads = " Pass     Ccalc (pF)          Change            Fcalc (Hz)\r\n";
+
+// The run report as its header (through the column heads) and its records;
+// false when it holds anything else: no header, a half record, a line that
+// is no pass line.
+inline bool SplitReport(const std::string& report, std::string* header, std::vector<std::string>* records) {
+  const std::size_t heads = report.find(kColumnHeads);
+  if (heads == std::string::npos) return false;
+  *header = report.substr(0, heads + kColumnHeads.size());
+  // A change too large for its float (the first pass of a coil in units of
+  // 10^36 metres) is printed as "inf", as printf writes it.
+  static const std::regex record(
+      R"( *\d+   C=-?\d+\.\d{5}       Err%= *(-?\d+\.\d{6}|-?inf)       F= *-?\d+\.\d{2}\r\n)");
+  records->clear();
+  for (std::size_t from = header->size(); from < report.size();) {
+    const std::size_t end = report.find('\n', from);
+    if (end == std::string::npos) return false;
+    records->push_back(report.substr(from, end + 1 - from));
+    if (!std::regex_match(records->back(), record)) return false;
+    from = end + 1;
+  }
+  return true;
+}
+
+// The number of lines of a dump or map whose lines all end with CR LF and
+// hold the same number of values; 0 when the text is not such a grid.
+inline std::size_t WholeMapLines(const std::string& text) {
+  std::size_t lines = 0, values = std::string::npos;
+  for (std::size_t from = 0; from < text.size(); ++lines) {
+    const std::size_t end = text.find("\r\n", from);
+    if (end == std::string::npos) return 0;
+    std::size_t n = 0;
+    for (std::size_t i = from; i < end; ++i) n += text[i] == ' ';
+    if (values != std::string::npos && n != values) return 0;
+    values = n;
+    from = end + 2;
+  }
+  return lines;
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace coilfreq::testing
