@@ -1,6 +1,20 @@
 #pragma once
 // A text file that is created (or appended to), written and closed within one
 // phase or pass, with every failure noticed: opening, writing and closing.
+//
+// A failure never costs what an earlier write left on disk:
+//   - Create writes the new text beside the old file, under the name with
+//     ".partial" added, and renames it over the old one only once it has
+//     been written and closed whole; until then the previous file stays as it
+//     was.  Where the name is not a plain file (a symbolic link, a device, a
+//     directory) or no file can be made beside it, the file is written in
+//     place, as the name says.
+//   - Append writes each text straight through in one piece and cuts the
+//     file back to its old length when it could not be written whole, so a
+//     run report never ends in half a record.  Ctrl-C waits for the piece.
+// A file dropped without Close is abandoned the same way.
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
@@ -10,8 +24,8 @@ namespace coilfreq {
 
 class TextFile {
  public:
-  static TextFile Create(const std::string& name) { return TextFile(name, "wb"); }
-  static TextFile Append(const std::string& name) { return TextFile(name, "ab"); }
+  static TextFile Create(const std::string& name);
+  static TextFile Append(const std::string& name);
   TextFile(TextFile&& other) noexcept;
   TextFile& operator=(TextFile&&) = delete;
   ~TextFile();
@@ -19,14 +33,20 @@ class TextFile {
   bool ok() const { return file_ != nullptr && error_ == 0; }
   // Writes nothing once something has failed.
   void Write(std::string_view text);
-  // Closes the file; true when every step succeeded.
+  // Closes the file (and puts a created file in its place); true when every
+  // step succeeded.
   bool Close();
   // "name: reason" for the first failure.
   std::string Error() const;
 
  private:
-  TextFile(const std::string& name, const char* mode);
+  explicit TextFile(const std::string& name) : name_(name) {}
+  void Open(const char* path, const char* mode);
+  void Abandon();  // after a failure: drop the partial text, keep what was there
+
   std::string name_;
+  std::string partial_;      // Create: the name written until the rename; empty when in place
+  off_t old_size_ = -1;      // Append: the length to cut back to; -1 when not a plain file
   std::FILE* file_ = nullptr;
   int error_ = 0;
 };

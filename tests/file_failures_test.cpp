@@ -1,0 +1,311 @@
+// The file system failing under the standard program, for real: a read-only
+// directory, a read-only run report, a map turned into a directory between
+// passes, a full disk, a file size limit, and Ctrl-C in the middle of a run.
+// Each failure is one line naming the file, nothing already written is lost,
+// and no failed write passes for a successful one.
+//
+// Root is not stopped by permission bits, so where the tests run as root they
+// make things read-only with mounts (in a mount namespace of the test's own,
+// which ends with it); where that cannot be set up they skip and say why.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "output/text_file.h"
+#include "tests/background_program.h"
+#include "tests/program_runner.h"
+#include "tests/run_report.h"
+#include "tests/temp_dir.h"
+
+namespace coilfreq::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExpected = fs::path(COILFREQ_TEST_DATA) / "standard" / "typical50";
+const std::string kCoil = " 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 48 4 16 0 0 0 1 1\n";
+// The typical coil at array size 50: a few passes, files known byte for byte.
+const std::string kTypical = "50" + kCoil + "x\n";
+// The same coil on a finer grid: each pass takes a while, time enough to act
+// between passes.
+const std::string kSlow = "600" + kCoil + "x\n";
+// The maps as the last whole pass left them: the potential map one line per
+// row of the dump, the gradient map two fewer.
+void ExpectWholeMaps(const fs::path& dir) {
+  const std::size_t rows = WholeMapLines(ReadFile(dir / "diag.xls"));
+  ASSERT_GT(rows, 2u);
+  EXPECT_EQ(WholeMapLines(ReadFile(dir / "voutput.xls")), rows);
+  EXPECT_EQ(WholeMapLines(ReadFile(dir / "soutput.xls")), rows - 2);
+}
+
+// Mounts made from here on are seen by this process and the programs it
+// starts only, and vanish with them.  Empty when that is set up.
+std::string PrivateMounts() {
+  static const std::string why = []() -> std::string {
+    if (::geteuid() != 0) return "needs root to mount";
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("mounts cannot be made private: ") + std::strerror(errno);
+    return {};
+  }();
+  return why;
+}
+
+struct Unmount {
+  fs::path at;
+  ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+};
+
+// errno of creating a file in dir, 0 when that works.
+int CreateError(const fs::path& dir) {
+  const fs::path probe = dir / ".probe";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return errno;
+  ::close(fd);
+  fs::remove(probe);
+  return 0;
+}
+
+TEST(FileFailures, StartedInAReadOnlyDirectory) {
+  const fs::path dir = FreshDirectory("readonly-dir");
+  Unmount unmount{dir};
+  if (PrivateMounts().empty()) {
+    ASSERT_EQ(::mount("none", dir.c_str(), "tmpfs", MS_RDONLY, "size=64k"), 0) << std::strerror(errno);
+  } else {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);  // enough where not root
+  }
+  const int refusal = CreateError(dir);
+  if (refusal == 0) GTEST_SKIP() << "cannot make a read-only directory here: " << PrivateMounts();
+
+  BackgroundProgram run(COILFREQ_BIN, kTypical, dir);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(run.Err(), "coilfreq: output.txt: " + std::string(std::strerror(refusal)) + "\n");
+  EXPECT_EQ(run.Out().find("Calculations are now under way"), std::string::npos);
+  ::umount2(dir.c_str(), MNT_DETACH);
+  fs::permissions(dir, fs::perms::owner_all);
+  fs::remove_all(dir);
+}
+
+TEST(FileFailures, ExistingRunReportIsReadOnly) {
+  const fs::path dir = FreshDirectory("readonly-report");
+  const fs::path report = dir / "output.txt";
+  WriteFile(report, "an earlier run\r\n");
+  Unmount unmount{report};
+  if (PrivateMounts().empty()) {
+    // A read-only bind mount of the file over itself.
+    ASSERT_EQ(::mount(report.c_str(), report.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, report.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+  } else {
+    fs::permissions(report, fs::perms::owner_read);
+  }
+  const int fd = ::open(report.c_str(), O_WRONLY);
+  const int refusal = fd < 0 ? errno : 0;
+  if (fd >= 0) ::close(fd);
+  if (refusal == 0) GTEST_SKIP() << "cannot make a read-only file here: " << PrivateMounts();
+
+  BackgroundProgram run(COILFREQ_BIN, kTypical, dir);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(run.Err(), "coilfreq: output.txt: " + std::string(std::strerror(refusal)) + "\n");
+  EXPECT_EQ(ReadFile(report), "an earlier run\r\n");
+  ::umount2(report.c_str(), MNT_DETACH);
+  // Nothing else was begun: no dump, no map, no partial report beside it.
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"output.txt"});
+  fs::remove_all(dir);
+}
+
+TEST(FileFailures, MapReplacedByADirectoryBetweenPasses) {
+  const fs::path dir = FreshDirectory("map-becomes-dir");
+  BackgroundProgram run(COILFREQ_BIN, kSlow, dir);
+  // The potential map appears whole once the first pass is done.
+  ASSERT_TRUE(run.WaitFor([&] { return fs::exists(dir / "voutput.xls"); })) << run.Err();
+  const std::string first_map = ReadFile(dir / "voutput.xls");
+  for (std::error_code ec;;) {  // the program may put a new map there meanwhile
+    fs::remove(dir / "voutput.xls", ec);
+    if (fs::create_directory(dir / "voutput.xls", ec) && !ec) break;
+  }
+  const std::string warning = "coilfreq: voutput.xls: Is a directory (not written this pass)\n";
+  ASSERT_TRUE(run.WaitFor([&] { return run.Err().find(warning) != std::string::npos; })) << run.Err();
+  // The run goes on: another record follows the warning.
+  std::string header;
+  std::vector<std::string> records;
+  ASSERT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records));
+  const std::size_t after_warning = records.size();
+  ASSERT_TRUE(run.WaitFor([&] {
+    return SplitReport(ReadFile(dir / "output.txt"), &header, &records) && records.size() > after_warning;
+  }));
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 128 + SIGINT);
+  EXPECT_TRUE(fs::is_directory(dir / "voutput.xls"));
+  EXPECT_FALSE(fs::exists(dir / "voutput.xls.partial"));
+  EXPECT_EQ(WholeMapLines(first_map), WholeMapLines(ReadFile(dir / "diag.xls")));
+  // Every complaint is that one line.
+  const std::string err = run.Err();
+  for (std::size_t at = 0; at < err.size(); at += warning.size()) EXPECT_EQ(err.substr(at, warning.size()), warning);
+  fs::remove_all(dir);
+}
+
+TEST(FileFailures, RunReportOnAFullDisk) {
+  const fs::path dir = FreshDirectory("full-report");
+  fs::create_symlink("/dev/full", dir / "output.txt");
+  BackgroundProgram run(COILFREQ_BIN, kTypical, dir);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(run.Err(), "coilfreq: output.txt: No space left on device\n");
+  EXPECT_EQ(run.Out().find("Calculations are now under way"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(dir / "output.txt"));
+  EXPECT_FALSE(fs::exists(dir / "diag.xls"));
+  fs::remove_all(dir);
+}
+
+TEST(FileFailures, DumpAndMapOnAFullDisk) {
+  const fs::path dir = FreshDirectory("full-maps");
+  fs::create_symlink("/dev/full", dir / "diag.xls");
+  fs::create_symlink("/dev/full", dir / "voutput.xls");
+  BackgroundProgram run(COILFREQ_BIN, kTypical, dir);
+  EXPECT_EQ(run.Wait(), 0);
+  // One warning for the dump, one per pass for the map; the figures and the
+  // other map are as on a disk with room.
+  std::string expected_err = "coilfreq: diag.xls: No space left on device (geometry dump not written)\n";
+  std::string header;
+  std::vector<std::string> records;
+  ASSERT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records));
+  for (std::size_t i = 0; i < records.size(); ++i)
+    expected_err += "coilfreq: voutput.xls: No space left on device (not written this pass)\n";
+  EXPECT_EQ(run.Err(), expected_err);
+  EXPECT_EQ(ReadFile(dir / "output.txt"), ReadFile(kExpected / "output.txt"));
+  EXPECT_EQ(ReadFile(dir / "soutput.xls"), ReadFile(kExpected / "soutput.xls"));
+  EXPECT_TRUE(fs::is_symlink(dir / "voutput.xls"));
+  fs::remove_all(dir);
+}
+
+TEST(FileFailures, FullFileSystemKeepsTheLastWholeFiles) {
+  if (const std::string why = PrivateMounts(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path dir = FreshDirectory("full-tmpfs");
+  Unmount unmount{dir};
+  ASSERT_EQ(::mount("none", dir.c_str(), "tmpfs", 0, "size=64m"), 0) << std::strerror(errno);
+  BackgroundProgram run(COILFREQ_BIN, kSlow, dir);
+  ASSERT_TRUE(run.WaitFor([&] { return fs::exists(dir / "soutput.xls"); })) << run.Err();
+  {
+    // Take every block that is left.
+    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(1 << 16, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const std::string byte(1, 'f');
+    while (::write(fd, byte.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  // The next rewrite of a map, or the next record, meets the full disk.
+  ASSERT_TRUE(run.WaitFor([&] { return run.Err().find("No space left on device") != std::string::npos; }));
+  run.Signal(SIGINT);
+  const int status = run.Wait();
+  const std::string err = run.Err();
+  if (status == 1) {
+    EXPECT_NE(err.find("coilfreq: output.txt: No space left on device\n"), std::string::npos) << err;
+  } else {
+    EXPECT_EQ(status, 128 + SIGINT) << err;
+  }
+  std::string header;
+  std::vector<std::string> records;
+  EXPECT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records)) << "a half record";
+  EXPECT_GE(records.size(), 1u);
+  ExpectWholeMaps(dir);
+  std::regex line("coilfreq: (voutput\\.xls|soutput\\.xls|output\\.txt): No space left on device"
+                  "( \\(not written this pass\\))?");
+  for (std::size_t from = 0, end; (end = err.find('\n', from)) != std::string::npos; from = end + 1)
+    EXPECT_TRUE(std::regex_match(err.substr(from, end - from), line)) << err.substr(from, end - from);
+  ::umount2(dir.c_str(), MNT_DETACH);
+  fs::remove_all(dir);
+}
+
+TEST(FileFailures, RecordThatDoesNotFitIsCutAway) {
+  // A limit on the size of any file, set so that the header and the first
+  // record fit and the second record reaches past it by a part: the write
+  // of that record fails half done (EFBIG).  No root needed.
+  const std::string expected = ReadFile(kExpected / "output.txt");
+  const std::size_t header_end = expected.find(kColumnHeads) + kColumnHeads.size();
+  const std::size_t first_end = expected.find("\r\n", header_end) + 2;
+  const fs::path dir = FreshDirectory("file-size-limit");
+  BackgroundProgram run(COILFREQ_BIN, kTypical, dir, {.file_size_limit = rlim_t(first_end + 20)});
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(ReadFile(dir / "output.txt"), expected.substr(0, first_end));
+  // The dump and the maps are larger than the limit: skipped, the earlier
+  // versions (none here) untouched, no partial file left.
+  EXPECT_EQ(run.Err(),
+            "coilfreq: diag.xls: File too large (geometry dump not written)\n"
+            "coilfreq: voutput.xls: File too large (not written this pass)\n"
+            "coilfreq: soutput.xls: File too large (not written this pass)\n"
+            "coilfreq: output.txt: File too large\n");
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"output.txt"});
+  fs::remove_all(dir);
+}
+
+TEST(FileFailures, CtrlCDuringAPassLeavesHeaderAndWholeRecords) {
+  const fs::path dir = FreshDirectory("ctrl-c");
+  BackgroundProgram run(COILFREQ_BIN, kSlow, dir);
+  // After the second record the first pass's maps are on disk too; the
+  // interrupt then falls into the sweeps or the rewriting of the maps.
+  ASSERT_TRUE(run.WaitFor([&] { return ReadFile(dir / "output.txt").find(" 2000   C=") != std::string::npos; }))
+      << run.Err();
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 128 + SIGINT);
+  EXPECT_EQ(run.Err(), "");
+  std::string header;
+  std::vector<std::string> records;
+  ASSERT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records)) << ReadFile(dir / "output.txt");
+  EXPECT_EQ(header.rfind(" RESOCAL  V5.50C  June 6, 2000 \r\n  \r\n Grid Size = 600.000000\r\n", 0), 0u);
+  ASSERT_GE(records.size(), 1u);
+  // The console showed every record the file holds, in the same order.
+  const std::string out = run.Out();
+  std::size_t at = 0;
+  for (const std::string& r : records) {
+    at = out.find(r.substr(0, r.size() - 2) + "\n", at);
+    EXPECT_NE(at, std::string::npos) << r;
+  }
+  // The maps are those of a whole pass, never a half-written one.
+  ExpectWholeMaps(dir);
+  fs::remove_all(dir);
+}
+
+// A created file takes the old one's place only once it is written whole and
+// closed, and keeps the old one's permissions.
+class CreatedFile : public InTempDir {};
+
+TEST_F(CreatedFile, ReplacesTheOldOnlyWhenWhole) {
+  WriteFile("voutput.xls", "old\r\n");
+  ::chmod("voutput.xls", 0600);
+  {
+    TextFile f = TextFile::Create("voutput.xls");
+    f.Write("new\r\n");
+    EXPECT_EQ(Slurp("voutput.xls"), "old\r\n");
+    ASSERT_TRUE(f.Close()) << f.Error();
+  }
+  EXPECT_EQ(Slurp("voutput.xls"), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat("voutput.xls", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  {
+    // Given up before closing (as after a failed write): the old text stays.
+    TextFile f = TextFile::Create("voutput.xls");
+    f.Write("abandoned");
+  }
+  EXPECT_EQ(Slurp("voutput.xls"), "new\r\n");
+  EXPECT_FALSE(fs::exists("voutput.xls.partial"));
+}
+
+}  // namespace
+}  // namespace coilfreq::testing
