@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <cfenv>
 #include <atomic>
 #include <functional>
 #include <new>
@@ -235,10 +236,18 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
       kernel(job);
     }
   };
+  // Helpers compute under the caller's floating-point environment (rounding
+  // mode, treatment of tiny numbers), as the plain sweep would.
+  std::fenv_t environment;
+  std::fegetenv(&environment);
+  auto helper = [&](Scratch& mine) {
+    std::fesetenv(&environment);
+    worker(mine);
+  };
   std::vector<std::thread> helpers;
   helpers.reserve(scratch.size() - 1);
   try {
-    for (std::size_t i = 1; i < scratch.size(); ++i) helpers.emplace_back(worker, std::ref(scratch[i]));
+    for (std::size_t i = 1; i < scratch.size(); ++i) helpers.emplace_back(helper, std::ref(scratch[i]));
   } catch (const std::system_error&) {
     // No more threads to be had: those running and this one do the work.
   }

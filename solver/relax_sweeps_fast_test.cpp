@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -123,6 +124,21 @@ TEST(RelaxSweepsFast, SuccessivePassesOnPaddedRowsStayIdentical) {
     sweep::RunPlan(got, Wall, Ceil, 1000, plan);
     ASSERT_TRUE(SameBits(got, expected)) << Describe(Wall, Ceil, 1000, plan);
   }
+}
+
+// Under another rounding mode the two still agree: every rounding is the
+// processor's own conversion or operation, in the caller's mode, on every
+// thread (no rounding emulated by other means).
+TEST(RelaxSweepsFast, MatchesUnderTheCallersRoundingModeOnEveryThread) {
+  const int Wall = 23, Ceil = 90;
+  FieldGrid expected = RandomGrid(Wall, Ceil, 5, 2);
+  FieldGrid got = expected;
+  const int saved = std::fegetround();
+  std::fesetround(FE_TOWARDZERO);
+  RelaxSweepsReference(expected, Wall, Ceil, 200);
+  sweep::RunPlan(got, Wall, Ceil, 200, {false, sweep::HaveAvx2Kernel(), 4, 50});
+  std::fesetround(saved);
+  EXPECT_TRUE(SameBits(got, expected));
 }
 
 // The two worked cases of the update rule, through the fast entry.
