@@ -1,0 +1,75 @@
+# Installation and packaging: the programs into bin/, a manual page for each
+# into share/man/man1/, the README and the example answer files into
+# share/doc/coilfreq/.  `cpack -G DEB` in the build directory makes a Debian
+# package of the same files under /usr.
+
+include(GNUInstallDirs)
+
+set(COILFREQ_PROGRAMS coilfreq)
+foreach(program IN ITEMS coilfreq-classic coilfreq-plot)
+  if(TARGET ${program})
+    list(APPEND COILFREQ_PROGRAMS ${program})
+  endif()
+endforeach()
+
+install(TARGETS ${COILFREQ_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages go in compressed, as Debian's man pages do, where gzip is at
+# hand (-n: no name or time stamp, so the same page packs the same).
+find_program(COILFREQ_GZIP gzip)
+set(man_pages)
+foreach(program IN LISTS COILFREQ_PROGRAMS)
+  set(page ${CMAKE_SOURCE_DIR}/man/${program}.1)
+  if(COILFREQ_GZIP)
+    set(packed ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${COILFREQ_GZIP} -9 -n -c ${page} > ${packed}
+      DEPENDS ${page} VERBATIM)
+    list(APPEND man_pages ${packed})
+  else()
+    list(APPEND man_pages ${page})
+  endif()
+endforeach()
+if(COILFREQ_GZIP)
+  add_custom_target(coilfreq_man_pages ALL DEPENDS ${man_pages})
+endif()
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TARGET coilfreq-plot)
+  install(FILES ${CMAKE_SOURCE_DIR}/plot/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.plot.md)
+endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+  FILES_MATCHING PATTERN "*.txt")
+
+set(CPACK_PACKAGE_NAME coilfreq)
+set(CPACK_PACKAGE_VENDOR "coilfreq developers")
+set(CPACK_PACKAGE_CONTACT "coilfreq developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "capacitance and resonant frequency of a Tesla coil secondary")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Console calculators that describe a Tesla coil standing in its room, relax the\n"
+    "electric field on an axisymmetric grid and report, pass after pass, the\n"
+    "secondary's capacitance and resonant frequency: coilfreq (standard edition,\n"
+    "any array size) and coilfreq-classic (fixed grid, single precision, pause\n"
+    "menu), with coilfreq-plot for pictures of a run where it was built.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The C++ runtime (and cairo for the plot program) as the libraries linked
+# say, where Debian's dpkg-shlibdeps is there to read them.
+find_program(COILFREQ_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(COILFREQ_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  if(TARGET coilfreq-plot)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcairo2")
+  endif()
+endif()
+include(CPack)
