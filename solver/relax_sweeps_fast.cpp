@@ -100,10 +100,10 @@ double StepTime(const Costs& c, int Wall, int vectors, bool threaded) {
          c.step + (threaded ? c.handoff + double(Wall) * c.handoff_column : 0.0);
 }
 
-// Finish time of the last group when `groups` groups go round-robin to
-// `threads` threads.  Group g may start when its thread is free and the group
-// before is 2n + 1 steps ahead; it cannot end before the group before has
-// ended and it has done its last 2n + 1 steps.
+// Finish time of the last group when `threads` threads take the `groups`
+// groups in order (in the steady state, round-robin).  Group g may start when
+// a thread is free and the group before is 2n + 1 steps ahead; it cannot end
+// before the group before has ended and it has done its last 2n + 1 steps.
 double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int groups) {
   const int R = Ceil - 1;
   std::vector<double> start(groups), finish(groups);
@@ -261,8 +261,18 @@ void RelaxSweepsFast(FieldGrid& g, int Wall, int Ceil, int sweeps, int threads) 
   if (sweeps <= 0) return;
   static const bool avx2 = sweep::HaveAvx2Kernel();
   const int available = threads == 0 ? sweep::AvailableThreads() : threads;
-  const sweep::Plan plan = sweep::PlanSweeps(Wall, Ceil, sweeps, threads, available, avx2);
-  sweep::RunPlan(g, Wall, Ceil, sweeps, plan);
+  // Every pass asks for the same plan: keep the last one (planning takes
+  // about a tenth of a millisecond, a pass of a small room not much more).
+  struct Cached {
+    int Wall = -1, Ceil = -1, sweeps = -1, threads = -1, available = -1;
+    sweep::Plan plan{};
+  };
+  thread_local Cached last;
+  if (last.Wall != Wall || last.Ceil != Ceil || last.sweeps != sweeps || last.threads != threads ||
+      last.available != available) {
+    last = {Wall, Ceil, sweeps, threads, available, sweep::PlanSweeps(Wall, Ceil, sweeps, threads, available, avx2)};
+  }
+  sweep::RunPlan(g, Wall, Ceil, sweeps, last.plan);
 }
 
 }  // namespace coilfreq
