@@ -9,10 +9,11 @@
 // an iteration, its rate does not depend on how many.  At the end the ratios
 // to the plain sweep are printed.
 //
-//   build-fast/bench/sweep_bench [--benchmark_filter=...]
+//   build/bench/sweep_bench [--benchmark_repetitions=3] [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -109,7 +110,8 @@ void SweepFast(benchmark::State& state, int Acc, int threads) {
 // against the plain sweep with straightforward output: registered here once
 // the evaluation and the map writer are in the library.
 
-// Keeps every run's rate for the summary.
+// Keeps each benchmark's best rate for the summary (with repetitions, the
+// run least disturbed by whatever else the machine is doing).
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> rate;
@@ -117,7 +119,7 @@ class Collector : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       auto it = run.counters.find("upd/s");
       if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-        rate[run.run_name.function_name] = it->second.value;
+        rate[run.run_name.function_name] = std::max(rate[run.run_name.function_name], it->second.value);
     }
     ConsoleReporter::ReportRuns(runs);
   }
