@@ -56,7 +56,8 @@ void WaitForProgress(const int* progress, int need);
 
 // How a call is carried out.  `reference` runs the plain sweep; otherwise
 // the sweeps are cut into `groups` groups as equal as possible (each at most
-// kMaxVectors * 4 sweeps), handed round-robin to `threads` threads.
+// kMaxVectors * 4 sweeps), which `threads` threads take in order, each group
+// following the one before a few rows behind.
 struct Plan {
   bool reference;
   bool avx2;
