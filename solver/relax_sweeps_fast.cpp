@@ -102,8 +102,8 @@ double StepTime(const Costs& c, int Wall, int vectors, bool threaded) {
 
 // Finish time of the last group when `threads` threads take the `groups`
 // groups in order (in the steady state, round-robin).  Group g may start when
-// a thread is free and the group before is 2n + 1 steps ahead; it cannot end
-// before the group before has ended and it has done its last 2n + 1 steps.
+// a thread is free and the group before is 2n steps ahead; it cannot end
+// before the group before has ended and it has done its last 2n steps.
 double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int groups) {
   const int R = Ceil - 1;
   std::vector<double> start(groups), finish(groups);
@@ -116,8 +116,8 @@ double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int
     if (g >= 1) {
       const int np = GroupSweeps(sweeps, groups, g - 1);
       const double taup = StepTime(c, Wall, VectorsFor(np), threads > 1);
-      s = std::max(s, start[g - 1] + (2.0 * np + 1.0) * taup);
-      f = finish[g - 1] + (2.0 * n + 1.0) * tau;
+      s = std::max(s, start[g - 1] + 2.0 * np * taup);
+      f = finish[g - 1] + 2.0 * n * tau;
     }
     start[g] = s;
     finish[g] = std::max(f, s + double(R + 2 * (n - 1)) * tau);
