@@ -1,8 +1,26 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test, twice: the normal build (build/),
+# then the same library, programs and tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/).  The end-to-end tests start the
+# sanitized programs, so a whole run of each edition is checked as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# Any report stops the program (-fno-sanitize-recover) and fails its test.
+# float-cast-overflow is not part of gcc's "undefined": a real too large for
+# the integer it is converted to is the fault hostile sizes would provoke.
+# _GLIBCXX_ASSERTIONS checks every container index as well.  -O1 with line
+# tables only keeps the build short (half the time of -O2 -g on two cores)
+# and the reports readable.  The benchmarks measure speed and are left out.
+sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCOILFREQ_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_CXX_FLAGS="$sanitize -D_GLIBCXX_ASSERTIONS -O1 -g1"
+cmake --build build-asan -j"$jobs"
+export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
