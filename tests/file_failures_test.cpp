@@ -40,7 +40,7 @@ const std::string kCoil = " 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 48 4 16 0 0 0 
 const std::string kTypical = "50" + kCoil + "x\n";
 // The same coil on a finer grid: each pass takes a while, time enough to act
 // between passes.
-const std::string kSlow = "600" + kCoil + "x\n";
+const std::string kSlow = "400" + kCoil + "x\n";
 // The maps as the last whole pass left them: the potential map one line per
 // row of the dump, the gradient map two fewer.
 void ExpectWholeMaps(const fs::path& dir) {
@@ -267,7 +267,7 @@ TEST(FileFailures, CtrlCDuringAPassLeavesHeaderAndWholeRecords) {
   std::string header;
   std::vector<std::string> records;
   ASSERT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records)) << ReadFile(dir / "output.txt");
-  EXPECT_EQ(header.rfind(" RESOCAL  V5.50C  June 6, 2000 \r\n  \r\n Grid Size = 600.000000\r\n", 0), 0u);
+  EXPECT_EQ(header.rfind(" RESOCAL  V5.50C  June 6, 2000 \r\n  \r\n Grid Size = 400.000000\r\n", 0), 0u);
   ASSERT_GE(records.size(), 1u);
   // The console showed every record the file holds, in the same order.
   const std::string out = run.Out();
