@@ -98,10 +98,13 @@ void SweepReference(benchmark::State& state, int Acc) {
 void SweepFast(benchmark::State& state, int Acc, int threads) {
   Room& r = CachedRoom(Acc);
   const int sweeps = 1000;
+  // The first passes of a run try the thread counts worth trying (at most
+  // three); the rate measured is the one the rest of the run gets.
+  if (threads == 0)
+    for (int i = 0; i < 3; ++i) RelaxSweepsFast(r.grid, r.Wall, r.Ceil, sweeps, threads);
   for (auto _ : state) RelaxSweepsFast(r.grid, r.Wall, r.Ceil, sweeps, threads);
   state.counters["upd/s"] = benchmark::Counter(r.UpdatesPerSweep() * sweeps, benchmark::Counter::kIsIterationInvariantRate);
-  const sweep::Plan plan = sweep::PlanSweeps(r.Wall, r.Ceil, sweeps, threads, sweep::AvailableThreads(),
-                                             sweep::HaveAvx2Kernel());
+  const sweep::Plan plan = sweep::LastPlanUsed();
   state.counters["threads"] = plan.reference ? 1 : plan.threads;
   state.counters["groups"] = plan.reference ? 0 : plan.groups;
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <chrono>
 #include <atomic>
 #include <functional>
 #include <new>
@@ -257,22 +258,79 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
 
 }  // namespace sweep
 
+namespace {
+
+// The plans for one room, and how long each took last time.  Every pass asks
+// for the same sweeps, so planning (about a tenth of a millisecond) is done
+// once.  Where the plan uses several threads, fewer may do better when other
+// programs keep some processors busy: a pipeline of threads goes at the pace
+// of its slowest.  So the plans for three quarters and half of the threads
+// are tried too, each once, and the fastest is used from then on; when it
+// becomes much slower than it was, the others are tried again.
+struct Tuner {
+  int Wall = -1, Ceil = -1, sweeps = -1, threads = -1, available = -1;
+  std::vector<sweep::Plan> plans;
+  std::vector<double> seconds;  // last time of each plan, < 0: not yet tried
+
+  bool Matches(int w, int c, int s, int t, int a) const {
+    return Wall == w && Ceil == c && sweeps == s && threads == t && available == a;
+  }
+  void Reset(int w, int c, int s, int t, int a, bool avx2) {
+    Wall = w, Ceil = c, sweeps = s, threads = t, available = a;
+    plans.assign(1, sweep::PlanSweeps(w, c, s, t, a, avx2));
+    const int most = plans[0].reference ? 1 : plans[0].threads;
+    if (t == 0 && most > 2) {
+      for (int fewer : {most * 3 / 4, most / 2}) {
+        if (fewer < 2 || fewer >= plans.back().threads) continue;
+        plans.push_back(sweep::PlanSweeps(w, c, s, fewer, fewer, avx2));
+      }
+    }
+    seconds.assign(plans.size(), -1.0);
+  }
+  // The plan for the next call: one not yet tried, else the fastest.
+  std::size_t Choose() const {
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      if (seconds[i] < 0) return i;
+      if (seconds[i] < seconds[best]) best = i;
+    }
+    return best;
+  }
+  void Record(std::size_t i, double s) {
+    const double before = seconds[i];
+    seconds[i] = s;
+    if (plans.size() > 1 && before > 0 && s > 1.3 * before) {
+      for (std::size_t j = 0; j < plans.size(); ++j)
+        if (j != i) seconds[j] = -1.0;
+    }
+  }
+};
+
+}  // namespace
+
+namespace sweep {
+namespace {
+thread_local Plan last_plan{true, false, 1, 1};
+}  // namespace
+Plan LastPlanUsed() { return last_plan; }
+}  // namespace sweep
+
 void RelaxSweepsFast(FieldGrid& g, int Wall, int Ceil, int sweeps, int threads) {
   if (sweeps <= 0) return;
   static const bool avx2 = sweep::HaveAvx2Kernel();
   const int available = threads == 0 ? sweep::AvailableThreads() : threads;
-  // Every pass asks for the same plan: keep the last one (planning takes
-  // about a tenth of a millisecond, a pass of a small room not much more).
-  struct Cached {
-    int Wall = -1, Ceil = -1, sweeps = -1, threads = -1, available = -1;
-    sweep::Plan plan{};
-  };
-  thread_local Cached last;
-  if (last.Wall != Wall || last.Ceil != Ceil || last.sweeps != sweeps || last.threads != threads ||
-      last.available != available) {
-    last = {Wall, Ceil, sweeps, threads, available, sweep::PlanSweeps(Wall, Ceil, sweeps, threads, available, avx2)};
+  thread_local Tuner tuner;
+  if (!tuner.Matches(Wall, Ceil, sweeps, threads, available))
+    tuner.Reset(Wall, Ceil, sweeps, threads, available, avx2);
+  const std::size_t i = tuner.Choose();
+  sweep::last_plan = tuner.plans[i];
+  if (tuner.plans.size() == 1) {
+    sweep::RunPlan(g, Wall, Ceil, sweeps, tuner.plans[0]);
+    return;
   }
-  sweep::RunPlan(g, Wall, Ceil, sweeps, last.plan);
+  const auto start = std::chrono::steady_clock::now();
+  sweep::RunPlan(g, Wall, Ceil, sweeps, tuner.plans[i]);
+  tuner.Record(i, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 }  // namespace coilfreq

@@ -73,6 +73,9 @@ Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, bo
 // Number of processors the process may run on.
 int AvailableThreads();
 
+// The plan of the last RelaxSweepsFast call on this thread.
+Plan LastPlanUsed();
+
 }  // namespace coilfreq::sweep
 
 namespace coilfreq {
