@@ -4,6 +4,7 @@
 // integration reads must lie inside the grid (the room and its three-cell
 // margin).  Checked on the converted record before anything is written.
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,10 @@ inline std::string Where(int64_t i, int64_t j, int64_t xsize, int64_t ysize) {
 template <class E>
 std::string GridFitProblem(const CoilParametersT<E>& cells) {
   const double xs = double(cells.Wall) + 4.0, ys = double(cells.Ceil) + 4.0;
+  // Sizes at the ends of the float range can leave no number of cells at all
+  // (a room of 1e-45 inches at the classic edition's 32-bit scale, one
+  // 10^38 times longer than high).
+  if (!std::isfinite(xs) || !std::isfinite(ys)) return "the room is too small or too large to be divided into grid cells";
   if (std::string problem = GridMemoryProblem(xs, ys); !problem.empty()) return problem;
   const int64_t xsize = int64_t(xs), ysize = int64_t(ys);
   auto inside = [&](int64_t i, int64_t j) { return i >= 0 && j >= 0 && i < xsize && j < ysize; };
