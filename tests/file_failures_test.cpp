@@ -307,5 +307,81 @@ TEST_F(CreatedFile, ReplacesTheOldOnlyWhenWhole) {
   EXPECT_FALSE(fs::exists("voutput.xls.partial"));
 }
 
+
+#ifdef COILFREQ_CLASSIC_BIN
+// The classic edition stops at the first file it cannot write, with the
+// message naming it; the run report keeps its header and the records of the
+// passes before, whole.
+
+const fs::path kClassicExpected = fs::path(COILFREQ_TEST_DATA) / "classic" / "bare_inches";
+
+// The classic run report's lines up to and with its first `records` records,
+// the clock line (the third) left out; a last line without its line end
+// shows as "<half line>".
+std::string ClassicReportPrefix(const std::string& report, int records) {
+  const std::string heads = " Pass    Ccalc (pF)          % Change            Fcalc (Hz)\r\n";
+  std::string text;
+  int left = -1;  // lines still to take after the heads: the blank one, then the records
+  std::size_t from = 0;
+  for (int line = 1; left != 0; ++line) {
+    const std::size_t end = report.find("\r\n", from);
+    if (end == std::string::npos) {
+      if (from < report.size()) text += "<half line>";
+      break;
+    }
+    const std::string l = report.substr(from, end + 2 - from);
+    if (line != 3) text += l;
+    if (left > 0) --left;
+    if (l == heads) left = records + 1;
+    from = end + 2;
+  }
+  return text;
+}
+
+struct ClassicCase {
+  const char* name;
+  const char* file;  // the file made unwritable
+  bool read_only_directory;
+  int records;       // records in the run report when it stops; -1: no report
+  const char* reason;
+};
+
+class ClassicFileFailure : public ::testing::TestWithParam<ClassicCase> {};
+
+TEST_P(ClassicFileFailure, StopsNamingTheFileAndKeepsWhatWasWritten) {
+  const ClassicCase& c = GetParam();
+  const fs::path dir = FreshDirectory(std::string("classic-") + c.name);
+  Unmount unmount{dir};
+  if (c.read_only_directory) {
+    if (const std::string why = PrivateMounts(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(::mount("none", dir.c_str(), "tmpfs", MS_RDONLY, "size=64k"), 0) << std::strerror(errno);
+  } else {
+    fs::create_symlink("/dev/full", dir / c.file);
+  }
+  BackgroundProgram run(COILFREQ_CLASSIC_BIN, ReadFile(kClassicExpected / "input.txt"), dir);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(run.Err(), std::string("coilfreq-classic: ") + c.file + ": " + c.reason + "\n");
+  if (c.records < 0) {
+    EXPECT_EQ(run.Out().find("Calculations are now under way"), std::string::npos);
+  } else {
+    const std::string expected = ReadFile(kClassicExpected / "output.txt");
+    EXPECT_EQ(ClassicReportPrefix(ReadFile(dir / "output.txt"), c.records),
+              ClassicReportPrefix(expected, c.records));
+    EXPECT_EQ(ClassicReportPrefix(ReadFile(dir / "output.txt"), 1000),
+              ClassicReportPrefix(expected, c.records));
+  }
+  ::umount2(dir.c_str(), MNT_DETACH);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classic, ClassicFileFailure,
+    ::testing::Values(ClassicCase{"ReadOnlyDirectory", "output.txt", true, -1, "Read-only file system"},
+                      ClassicCase{"RunReportOnAFullDisk", "output.txt", false, -1, "No space left on device"},
+                      ClassicCase{"DumpOnAFullDisk", "Diag.xls", false, 0, "No space left on device"},
+                      ClassicCase{"PotentialMapOnAFullDisk", "Voutput.xls", false, 1, "No space left on device"},
+                      ClassicCase{"GradientMapOnAFullDisk", "Soutput.xls", false, 1, "No space left on device"}),
+    [](const ::testing::TestParamInfo<ClassicCase>& info) { return std::string(info.param.name); });
+#endif
 }  // namespace
 }  // namespace coilfreq::testing

@@ -35,14 +35,15 @@ inline bool SplitReport(const std::string& report, std::string* header, std::vec
 }
 
 // The number of lines of a dump or map whose lines all end with CR LF and
-// hold the same number of values; 0 when the text is not such a grid.
+// hold the same number of values (blank-separated, either edition's format);
+// 0 when the text is not such a grid.
 inline std::size_t WholeMapLines(const std::string& text) {
   std::size_t lines = 0, values = std::string::npos;
   for (std::size_t from = 0; from < text.size(); ++lines) {
     const std::size_t end = text.find("\r\n", from);
     if (end == std::string::npos) return 0;
-    std::size_t n = 0;
-    for (std::size_t i = from; i < end; ++i) n += text[i] == ' ';
+    std::size_t n = 0;  // values: runs of characters other than blanks
+    for (std::size_t i = from; i < end; ++i) n += text[i] != ' ' && (i == from || text[i - 1] == ' ');
     if (values != std::string::npos && n != values) return 0;
     values = n;
     from = end + 2;
