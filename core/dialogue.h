@@ -58,7 +58,7 @@ bool AskUntilAccepted(Con& con, Question q, Accept accept) {
 template <class E, class Con>
 DialogueEnd RunDialogue(CoilParametersT<E>& c, Con& con) {
   using detail::AskUntilAccepted;
-  constexpr std::string_view kOk{};
+  static constexpr std::string_view kOk{};  // static: usable in the lambdas below without a capture
   // A length: accepted when not negative.
   auto length = [&](float& field, std::string_view message = msg::kNotNegative) {
     return [&field, message](double v) {
