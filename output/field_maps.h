@@ -6,11 +6,13 @@
 // the inner rows 1 .. Ceil-1 and columns 1 .. Wall-1, so the column of radius
 // 1 stands twice in the middle and the axis not at all.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "grid/field_grid.h"
 #include "output/output_format.h"
+#include "output/parallel_rows.h"
 #include "output/text_file.h"
 
 namespace coilfreq {
@@ -27,14 +29,13 @@ template <class E>
 bool WritePotentialMap(const FieldGrid& g, int Wall, int Ceil, std::string* error) {
   using F = OutputFormat<E>;
   TextFile file = TextFile::Create(F::kPotentialMap);
-  std::string row;
-  for (int y = Ceil; y >= 0 && file.ok(); --y) {
-    row.clear();
+  // Row i of the file is the height Ceil - i.
+  WriteRowsInOrder(file, Ceil + 1, std::size_t(2 * Wall + 1), [&](int i, std::string& row) {
+    const int y = Ceil - i;
     for (int x = Wall; x >= 0; --x) F::AppendPotential(row, g.A(x, y));
     for (int x = 1; x <= Wall; ++x) F::AppendPotential(row, g.A(x, y));
     row += F::kRowEnd;
-    file.Write(row);
-  }
+  });
   if (file.Close()) return true;
   if (error) *error = file.Error();
   return false;
@@ -44,14 +45,13 @@ template <class E>
 bool WriteGradientMap(const FieldGrid& g, int Wall, int Ceil, typename E::Scale AcF, std::string* error) {
   using F = OutputFormat<E>;
   TextFile file = TextFile::Create(F::kGradientMap);
-  std::string row;
-  for (int y = Ceil - 1; y >= 1 && file.ok(); --y) {
-    row.clear();
+  // Row i of the file is the height Ceil - 1 - i.
+  WriteRowsInOrder(file, std::max(0, Ceil - 1), std::size_t(std::max(0, 2 * (Wall - 1))), [&](int i, std::string& row) {
+    const int y = Ceil - 1 - i;
     for (int x = Wall - 1; x >= 1; --x) F::AppendGradient(row, GradientStr(g, x, y), AcF);
     for (int x = 1; x <= Wall - 1; ++x) F::AppendGradient(row, GradientStr(g, x, y), AcF);
     row += F::kRowEnd;
-    file.Write(row);
-  }
+  });
   if (file.Close()) return true;
   if (error) *error = file.Error();
   return false;

@@ -1,7 +1,16 @@
 #pragma once
 // The standard edition's number texts: C's "%lf" (fixed, six decimals).
+//
+// The field maps hold millions of values a pass, so AppendLfBlank formats
+// them itself: the value's exact binary fraction is scaled by 10^6 in 128-bit
+// integers and rounded half to even, which is what "%lf" does in the default
+// rounding mode.  Values too large for that path go through std::to_chars,
+// which gives the same text.
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace coilfreq {
@@ -13,12 +22,54 @@ inline std::string FormatLf(double v) {
   return std::string(buf, r.ptr);
 }
 
+namespace detail {
+// Writes "%lf" of v at p and returns the end; p must have room for 32 chars
+// when |v| < 2^43, else for 400.
+inline char* WriteLf(char* p, double v) {
+  const double magnitude = std::fabs(v);
+  if (!(magnitude < 8796093022208.0)) {  // 2^43, and inf and nan
+    return std::to_chars(p, p + 400, v, std::chars_format::fixed, 6).ptr;
+  }
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  if (bits >> 63) *p++ = '-';
+  const int biased = int((bits >> 52) & 0x7ff);
+  const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+  // magnitude = m * 2^e exactly.
+  const uint64_t m = biased ? fraction | (uint64_t(1) << 52) : fraction;
+  const int e = biased ? biased - 1075 : -1074;
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 1000000u;
+  uint64_t q;  // magnitude * 10^6, rounded half to even
+  if (e >= 0) {
+    q = static_cast<uint64_t>(scaled << e);  // below 2^43 * 10^6 < 2^63
+  } else if (e > -127) {
+    const int s = -e;
+    const unsigned __int128 one = 1;
+    q = static_cast<uint64_t>(scaled >> s);
+    const unsigned __int128 rest = scaled & ((one << s) - 1);
+    const unsigned __int128 half = one << (s - 1);
+    if (rest > half || (rest == half && (q & 1))) ++q;
+  } else {
+    q = 0;  // below 2^53 * 10^6 * 2^-127: far under half a millionth
+  }
+  const uint64_t whole = q / 1000000;
+  uint32_t millionths = static_cast<uint32_t>(q % 1000000);
+  p = std::to_chars(p, p + 24, whole).ptr;
+  *p++ = '.';
+  for (int i = 5; i >= 0; --i) {
+    p[i] = char('0' + millionths % 10);
+    millionths /= 10;
+  }
+  return p + 6;
+}
+}  // namespace detail
+
 // Appends v as "%lf " does: six decimals and one blank.
 inline void AppendLfBlank(std::string& out, double v) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  *r.ptr++ = ' ';
-  out.append(buf, r.ptr);
+  char buf[420];
+  char* end = detail::WriteLf(buf, v);
+  *end++ = ' ';
+  out.append(buf, end);
 }
 
 }  // namespace coilfreq
