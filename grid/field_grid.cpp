@@ -1,5 +1,7 @@
 #include "grid/field_grid.h"
 
+#include "solver/relax_sweeps_kernel.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,7 +32,10 @@ double AvailableMemoryBytes() {
 }
 
 std::string GridMemoryProblem(double xsize, double ysize) {
-  const double bytes = FieldGridBytes(xsize, ysize);
+  // Besides the two arrays, each sweep thread keeps a few rows of sweeps in
+  // flight (under 600 bytes a column) and each map thread a run of text.
+  const double threads = double(sweep::AvailableThreads());
+  const double bytes = FieldGridBytes(xsize, ysize) + threads * (600.0 * xsize + 8e6);
   const double available = AvailableMemoryBytes();
   if (xsize <= 2147483647.0 && ysize <= 2147483647.0 && bytes <= available) return {};
   char text[200];
