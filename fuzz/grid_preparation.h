@@ -57,22 +57,7 @@ template <class E, class Con>
 void PrepareGrid(Con& con) {
   CoilParametersT<E> c;
   con.Banner();
-  for (;;) {
-    if (RunDialogue<E>(c, con) == DialogueEnd::EndOfInput) return;
-    con.ShowReview(c);
-    const Confirmation answer = con.Confirm();
-    if (answer == Confirmation::EndOfInput) return;
-    if (answer == Confirmation::No) continue;
-    if (SecondaryRadiusCells(c) < 1) {
-      con.Refuse(msg::kSecondaryRadiusTooSmall);
-      continue;
-    }
-    if (ConvertedCopy(c).SecL < 1) {
-      con.Refuse(msg::kSecondaryLengthTooSmall);
-      continue;
-    }
-    break;
-  }
+  if (!EnterCoil<E>(c, con)) return;
   const CoilParametersT<E> cells = ConvertedCopy(c);
   if (!GridFitProblem<E>(cells).empty()) return;
 
@@ -113,6 +98,7 @@ void PrepareGrid(Con& con) {
     Fault("an accepted coil's secondary voltage correction reads outside its grid");
   RunState<E> s;
   s.Erp = 0;
+  s.passes = 2;  // a change against a pass: the correction is due
   CorrectSecondaryVoltage(g, c, s, [] {});
   volatile auto Qt = GaussCharge<E>(g, c, sphere);
   (void)Qt;

@@ -118,17 +118,16 @@ PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const G
   }
 }
 
-// The whole program; returns the exit status.
+// The dialogue, the review and the confirmation, over again until the user
+// confirms a coil whose secondary the grid can hold; false at the end of the
+// input.  Nothing in the record is reset between rounds.
 template <class E, class Con>
-int RunCalculator(Con& con) {
-  CoilParametersT<E> c;
-  RunState<E> s;
-  con.Banner();
+bool EnterCoil(CoilParametersT<E>& c, Con& con) {
   for (;;) {
-    if (RunDialogue<E>(c, con) == DialogueEnd::EndOfInput) return con.EndOfInput();
+    if (RunDialogue<E>(c, con) == DialogueEnd::EndOfInput) return false;
     con.ShowReview(c);
     const Confirmation answer = con.Confirm();
-    if (answer == Confirmation::EndOfInput) return con.EndOfInput();
+    if (answer == Confirmation::EndOfInput) return false;
     if (answer == Confirmation::No) continue;
     // A secondary under one cell would leave no grid scale or no column.
     if (SecondaryRadiusCells(c) < 1) {
@@ -139,8 +138,17 @@ int RunCalculator(Con& con) {
       con.Refuse(msg::kSecondaryLengthTooSmall);
       continue;
     }
-    break;
+    return true;
   }
+}
+
+// The whole program; returns the exit status.
+template <class E, class Con>
+int RunCalculator(Con& con) {
+  CoilParametersT<E> c;
+  RunState<E> s;
+  con.Banner();
+  if (!EnterCoil<E>(c, con)) return con.EndOfInput();
   if (const std::string problem = GridFitProblem<E>(ConvertedCopy(c)); !problem.empty()) return con.Fail(problem);
 
   std::string error;

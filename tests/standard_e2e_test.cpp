@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "grid/field_grid.h"
 #include "tests/program_runner.h"
 
 namespace coilfreq::testing {
@@ -138,6 +139,8 @@ TEST(StandardProgram, RefusesWhatDoesNotFitBeforeWritingAnything) {
 }
 
 TEST(StandardProgram, GridLargerThanMemoryIsRefused) {
+  // Array size 100000 in the typical room asks for about 10^10 points, 50 GB.
+  if (AvailableMemoryBytes() > 60e9) GTEST_SKIP() << "this machine could hold the 50 GB grid";
   const fs::path dir = FreshDirectory("memory");
   const ProgramRun run =
       RunProgram(COILFREQ_BIN, "100000 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 48 4 16 0 0 0 1 1\n", dir);
