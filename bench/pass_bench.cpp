@@ -21,6 +21,7 @@
 #include "output/output_format.h"
 #include "run/main_sequence.h"
 #include "solver/relax_sweeps.h"
+#include "tests/typical_coil.h"
 
 namespace coilfreq {
 namespace {
@@ -48,25 +49,9 @@ struct Run {
 Run MakeRun(float Acc) {
   Run r;
   CoilParameters& c = r.c;
+  c = testing::TypicalCoil<E>();
   c.Acc = Acc;
-  c.MultD = 3;
-  c.Mult = 1;
-  c.Ceil = 96;
-  c.Wall = 60;
   c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
-  c.PriH = 20;
-  c.PriD0 = 6;
-  c.PriD = 24;
-  c.PriH1 = 20;
-  c.SecB = 20;
-  c.SecD = 4.5f;
-  c.SecL = 24;
-  c.SecInd = 0.05f;
-  c.TermH = 48;
-  c.TermR = 2;
-  c.TermD = 16;
-  c.TermH2 = 48;
-  c.TermV = 1;
   c = ConvertedCopy(c);
   r.sphere = PlaceGaussSphere(c);
   r.grid = *AllocateFieldGrid(c.Wall, c.Ceil);

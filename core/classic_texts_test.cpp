@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/typical_coil.h"
+
 namespace coilfreq {
 namespace {
 
@@ -52,20 +54,7 @@ TEST(ClassicTexts, MessagesAreWholeLines) {
             " The secondary's radius is less than one grid cell: use a larger diameter or a smaller room!");
 }
 
-ClassicCoilParameters TypicalCoil() {
-  ClassicCoilParameters c;
-  c.Mult = UnitsFactor<ClassicEdition>(3);
-  c.Bare = 0;
-  c.Ceil = 96, c.Wall = 60;
-  c.PriH = 20, c.PriD0 = 6, c.PriD = 24, c.PriH1 = 20;
-  c.StriH = 0, c.StriD = 0;
-  c.SecB = 20, c.SecD = 4.5f, c.SecL = 24;
-  c.SecInd = static_cast<float>(double(50.0f) / 1000.0);
-  c.TermH = 48, c.TermR = 2, c.TermD = 16;
-  c.TermH2 = 48, c.TermR2 = 0, c.TermD2 = 0;
-  c.TermV = 1;
-  return c;
-}
+ClassicCoilParameters TypicalCoil() { return testing::TypicalCoil<ClassicEdition>(); }
 
 TEST(ClassicTexts, Review) {
   EXPECT_EQ(ClassicReviewText(TypicalCoil()),

@@ -5,37 +5,12 @@
 #include <cstring>
 
 #include "output/output_format.h"
+#include "tests/typical_coil.h"
 
 namespace coilfreq {
 namespace {
 
-// The room and secondary of the typical run: inches, ceiling 96, walls 60,
-// secondary diameter 4.5 at base 20, length 24; terminal at 48, diameter 4,
-// toroid 16.
-template <class E>
-CoilParametersT<E> TypicalCoil() {
-  CoilParametersT<E> c;
-  c.Acc = 200;
-  c.MultD = 3;
-  c.Mult = 1;
-  c.Ceil = 96;
-  c.Wall = 60;
-  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
-  c.PriH = 20;
-  c.PriD0 = 6;
-  c.PriD = 24;
-  c.PriH1 = 20;
-  c.SecB = 20;
-  c.SecD = 4.5f;
-  c.SecL = 24;
-  c.SecInd = 0.05f;
-  c.TermH = 48;
-  c.TermR = 2;
-  c.TermD = 16;
-  c.TermH2 = 48;
-  c.TermV = 1;
-  return c;
-}
+using testing::TypicalCoil;
 
 TEST(GridScale, StandardWorkedExample) {
   CoilParameters c = TypicalCoil<StandardEdition>();

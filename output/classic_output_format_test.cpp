@@ -8,25 +8,14 @@
 #include "grid/geometry_dump.h"
 #include "output/field_maps.h"
 #include "tests/temp_dir.h"
+#include "tests/typical_coil.h"
 
 namespace coilfreq {
 namespace {
 
 using Classic = OutputFormat<ClassicEdition>;
 
-ClassicCoilParameters TypicalCoil() {
-  ClassicCoilParameters c;
-  c.Mult = UnitsFactor<ClassicEdition>(3);
-  c.Ceil = 96, c.Wall = 60;
-  c.AcF = ClassicEdition::FirstScale(0, c.Ceil, c.Wall);
-  c.PriH = 20, c.PriD0 = 6, c.PriD = 24, c.PriH1 = 20;
-  c.SecB = 20, c.SecD = 4.5f, c.SecL = 24;
-  c.SecInd = static_cast<float>(double(50.0f) / 1000.0);
-  c.TermH = 48, c.TermR = 2, c.TermD = 16;
-  c.TermH2 = 48;
-  c.TermV = 1;
-  return c;
-}
+ClassicCoilParameters TypicalCoil() { return testing::TypicalCoil<ClassicEdition>(); }
 
 TEST(ClassicHeader, LinesInUserUnitsWhileTheRecordBecomesCells) {
   ClassicCoilParameters c = TypicalCoil();
