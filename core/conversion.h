@@ -10,6 +10,7 @@
 // line written before its field is converted.
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,36 @@ constexpr LengthConversion<E> kLengthConversions[] = {
 template <class E>
 std::string CoilTypeLine(const CoilParametersT<E>& c) {
   return c.Bare != 0 ? " Bare Coil" : " Terminated Coil";
+}
+
+// The header lines both editions share, from the ceiling to the secondary's
+// length: each length shown in user units, then converted.
+template <class E>
+std::vector<HeaderRow<E>> RoomAndSecondaryHeaderRows() {
+  using C = CoilParametersT<E>;
+  constexpr auto R = CellConversion::Round;
+  constexpr auto S = CellConversion::Scale;
+  return {
+      {" Ceiling Distance = ", [](const C& c) { return double(c.Ceil); }, R, &C::Ceil},
+      {" Wall Distance = ", [](const C& c) { return double(c.Wall); }, R, &C::Wall},
+      {" Primary Height (Inner Turn) = ", [](const C& c) { return double(c.PriH); }, R, &C::PriH},
+      {" Primary Inner Diameter = ", [](const C& c) { return double(c.PriD0); }, R, &C::PriD0},
+      {" Primary  Outer Diameter = ", [](const C& c) { return double(c.PriD); }, R, &C::PriD},
+      {" Primary Height (Outer Turn) = ", [](const C& c) { return double(c.PriH1); }, R, &C::PriH1},
+      {" Strike Rail Height = ", [](const C& c) { return double(c.StriH); }, R, &C::StriH},
+      {" Strike Rail Diameter = ", [](const C& c) { return double(c.StriD); }, R, &C::StriD},
+      {" Secondary Base Height = ", [](const C& c) { return double(c.SecB); }, R, &C::SecB},
+      {" Secondary Diameter = ", [](const C& c) { return double(c.SecD); }, S, &C::SecD},
+      {" Secondary Length = ", [](const C& c) { return double(c.SecL); }, R, &C::SecL},
+  };
+}
+
+// Rows one after another: an edition's table from its own lines and the shared ones.
+template <class E>
+std::vector<HeaderRow<E>> JoinRows(std::initializer_list<std::vector<HeaderRow<E>>> parts) {
+  std::vector<HeaderRow<E>> rows;
+  for (const auto& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+  return rows;
 }
 
 // Lowers the grid scale so that the secondary's radius is a whole number of cells.

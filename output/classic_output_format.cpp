@@ -31,37 +31,31 @@ constexpr auto S = CellConversion::Scale;
 
 const std::vector<Row>& ClassicHeaderRows() {
   static const std::string title = " RESOCAL " + std::string(classic::kVersion);
-  static const std::vector<Row> rows = {
-      {title},
-      {"  "},
-      {{}, nullptr, CellConversion::None, nullptr, [](const C&) { return ClassicClockLineNow(); }},
-      {"  "},
-      {" Scale Multiplier = ", [](const C& c) { return double(c.Mult); }},
-      {{}, nullptr, CellConversion::None, nullptr, &CoilTypeLine<ClassicEdition>},
-      {" Ceiling Distance = ", [](const C& c) { return double(c.Ceil); }, R, &C::Ceil},
-      {" Wall Distance = ", [](const C& c) { return double(c.Wall); }, R, &C::Wall},
-      {" Primary Height (Inner Turn) = ", [](const C& c) { return double(c.PriH); }, R, &C::PriH},
-      {" Primary Inner Diameter = ", [](const C& c) { return double(c.PriD0); }, R, &C::PriD0},
-      {" Primary  Outer Diameter = ", [](const C& c) { return double(c.PriD); }, R, &C::PriD},
-      {" Primary Height (Outer Turn) = ", [](const C& c) { return double(c.PriH1); }, R, &C::PriH1},
-      {" Strike Rail Height = ", [](const C& c) { return double(c.StriH); }, R, &C::StriH},
-      {" Strike Rail Diameter = ", [](const C& c) { return double(c.StriD); }, R, &C::StriD},
-      {" Secondary Base Height = ", [](const C& c) { return double(c.SecB); }, R, &C::SecB},
-      {" Secondary Diameter = ", [](const C& c) { return double(c.SecD); }, S, &C::SecD},
-      {" Secondary Length = ", [](const C& c) { return double(c.SecL); }, R, &C::SecL},
-      {" Secondary Inductance (mH) = ", [](const C& c) { return double(float(1000.0 * double(c.SecInd))); }},
-      {" Terminal-1 Height (center) = ", [](const C& c) { return double(c.TermH); }, R, &C::TermH},
-      {" Terminal-1 Diameter = ", [](const C& c) { return double(float(2.0 * double(c.TermR))); }, S, &C::TermR},
-      {" Terminal-1 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD); }, S, &C::TermD},
-      {" Terminal-2 Height (center) = ", [](const C& c) { return double(c.TermH2); }, R, &C::TermH2},
-      {" Terminal-2 Diameter = ", [](const C& c) { return double(float(2.0 * double(c.TermR2))); }, S, &C::TermR2},
-      {" Terminal-2 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD2); }, S, &C::TermD2},
-      {" Top Voltage = ", [](const C& c) { return double(c.TermV); }},
-      {"  "},
-      {"  "},
-      {ClassicColumnHeader()},
-      {"  "},
-  };
+  static const std::vector<Row> rows = JoinRows<ClassicEdition>({
+      {
+          {title},
+          {"  "},
+          {{}, nullptr, CellConversion::None, nullptr, [](const C&) { return ClassicClockLineNow(); }},
+          {"  "},
+          {" Scale Multiplier = ", [](const C& c) { return double(c.Mult); }},
+          {{}, nullptr, CellConversion::None, nullptr, &CoilTypeLine<ClassicEdition>},
+      },
+      RoomAndSecondaryHeaderRows<ClassicEdition>(),
+      {
+          {" Secondary Inductance (mH) = ", [](const C& c) { return double(float(1000.0 * double(c.SecInd))); }},
+          {" Terminal-1 Height (center) = ", [](const C& c) { return double(c.TermH); }, R, &C::TermH},
+          {" Terminal-1 Diameter = ", [](const C& c) { return double(float(2.0 * double(c.TermR))); }, S, &C::TermR},
+          {" Terminal-1 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD); }, S, &C::TermD},
+          {" Terminal-2 Height (center) = ", [](const C& c) { return double(c.TermH2); }, R, &C::TermH2},
+          {" Terminal-2 Diameter = ", [](const C& c) { return double(float(2.0 * double(c.TermR2))); }, S, &C::TermR2},
+          {" Terminal-2 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD2); }, S, &C::TermD2},
+          {" Top Voltage = ", [](const C& c) { return double(c.TermV); }},
+          {"  "},
+          {"  "},
+          {ClassicColumnHeader()},
+          {"  "},
+      },
+  });
   return rows;
 }
 
