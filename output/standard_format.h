@@ -23,6 +23,9 @@ inline std::string FormatLf(double v) {
 }
 
 namespace detail {
+// A GCC and Clang extension; the formatter needs 73-bit products.
+__extension__ typedef unsigned __int128 Uint128;
+
 // Writes "%lf" of v at p and returns the end; p must have room for 32 chars
 // when |v| < 2^43, else for 400.
 inline char* WriteLf(char* p, double v) {
@@ -38,16 +41,16 @@ inline char* WriteLf(char* p, double v) {
   // magnitude = m * 2^e exactly.
   const uint64_t m = biased ? fraction | (uint64_t(1) << 52) : fraction;
   const int e = biased ? biased - 1075 : -1074;
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 1000000u;
+  const Uint128 scaled = static_cast<Uint128>(m) * 1000000u;
   uint64_t q;  // magnitude * 10^6, rounded half to even
   if (e >= 0) {
     q = static_cast<uint64_t>(scaled << e);  // below 2^43 * 10^6 < 2^63
   } else if (e > -127) {
     const int s = -e;
-    const unsigned __int128 one = 1;
+    const Uint128 one = 1;
     q = static_cast<uint64_t>(scaled >> s);
-    const unsigned __int128 rest = scaled & ((one << s) - 1);
-    const unsigned __int128 half = one << (s - 1);
+    const Uint128 rest = scaled & ((one << s) - 1);
+    const Uint128 half = one << (s - 1);
     if (rest > half || (rest == half && (q & 1))) ++q;
   } else {
     q = 0;  // below 2^53 * 10^6 * 2^-127: far under half a millionth
