@@ -191,8 +191,9 @@ TEST_P(HostileDialogue, StandardRunsToItsStopOrSaysWhatDoesNotFit) {
     EXPECT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records));
     ExpectWholeFiles(dir, "diag.xls", "voutput.xls", "soutput.xls");
   }
-  if (c.answers.size() > 100000)
+  if (c.answers.size() > 100000) {
     EXPECT_EQ(run.out.find(" That is not a number!\n"), run.out.rfind(" That is not a number!\n"));
+  }
   fs::remove_all(dir);
 }
 
