@@ -58,8 +58,9 @@ class ClassicConsole {
   // Shows prompt_text and "? " and reads a text answer, again after "Redo
   // from start" until one can be read; nothing at the end of the input.
   std::optional<std::string> ReadText(std::string_view prompt_text);
-  // One line of input; false, for good, once the input has ended.
-  bool ReadLine(std::string& line);
+  // One line of input (a line too long to be an answer is TooLong); the
+  // end of the input, for good, once it has ended.
+  ClassicTerminal::Line ReadLine(std::string& line);
   // The terminal back as found, with the screen's pending text written first.
   void Restore();
 

@@ -70,4 +70,12 @@ std::string GridFitProblem(const CoilParametersT<E>& cells) {
   return {};
 }
 
+// The refusal at the confirmation: the problem as a sentence of its own, in
+// the way of the dialogue's other messages.
+inline std::string GridFitRefusal(const std::string& problem) {
+  std::string text = " " + problem + "!\n";
+  if (text.size() > 1 && text[1] >= 'a' && text[1] <= 'z') text[1] = char(text[1] - 'a' + 'A');
+  return text;
+}
+
 }  // namespace coilfreq

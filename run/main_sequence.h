@@ -6,9 +6,11 @@
 // The edition's console provides, besides what the dialogue needs:
 //   Banner(), ShowReview(c), Confirm() -> Confirmation, Refuse(message),
 //   StartOfRun(), Note(line), PassLine(text), PauseCheck() -> Pause,
-//   FinalPrompt() -> bool (false: end of input), Warn(text), Fail(text) -> exit status,
+//   FinalPrompt() -> bool (false: end of input, which ends the program as well),
+//   Warn(text), Fail(text) -> exit status,
 //   EndOfInput() -> exit status, and the pass line's console width kConsoleWidth.
 
+#include <optional>
 #include <string>
 
 #include "core/coil_parameters.h"
@@ -25,6 +27,7 @@
 #include "output/output_format.h"
 #include "output/text_file.h"
 #include "run/grid_fit.h"
+#include "run/run_directory.h"
 #include "solver/relax_sweeps.h"
 #include "solver/secondary_correction.h"
 
@@ -50,18 +53,24 @@ bool GoOnWithoutFile(Con& con, const std::string& error, std::string_view going_
 }
 
 // Fixes the final scale, creates the run report with its header in user units
-// and converts the record to cells, each length right after its line.
+// and converts the record to cells, each length right after its line.  The
+// header is on the disk before the run goes on.  With the new report, the
+// dump and maps of the run before it (of either edition: they share the
+// report) and any partial file a stopped run left are removed: they belong
+// to another coil, maybe another grid, and would mislead beside it.
 template <class E>
 bool WriteRunReportHeader(CoilParametersT<E>& c, std::string* error) {
   using F = OutputFormat<E>;
   FinalizeGridScale(c);
   std::string text;
   WriteHeaderAndConvert(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, text);
-  TextFile file = TextFile::Create(F::kRunReport);
+  TextFile file = TextFile::Create(F::kRunReport, Sync::Durable);
   file.Write(text);
-  if (file.Close()) return true;
-  *error = file.Error();
-  return false;
+  if (!file.Close()) {
+    *error = file.Error();
+    return false;
+  }
+  return RemoveEarlierRunFiles(error);
 }
 
 // The pass line on the console, then the same line appended to the run report.
@@ -69,7 +78,9 @@ template <class E, class Con>
 bool ReportPass(Con& con, typename E::Count count, const PassFigures& f, std::string* error) {
   using F = OutputFormat<E>;
   con.PassLine(F::PassLine(count, f, Con::kConsoleWidth, "\n"));
-  TextFile file = TextFile::Append(F::kRunReport);
+  // Each record on the disk as it is written (a few milliseconds at most
+  // against a pass of seconds).
+  TextFile file = TextFile::Append(F::kRunReport, Sync::Durable);
   file.Write(F::PassLine(count, f, 0, F::kFileLineEnd));
   if (file.Close()) return true;
   *error = file.Error();
@@ -138,8 +149,24 @@ bool EnterCoil(CoilParametersT<E>& c, Con& con) {
       con.Refuse(msg::kSecondaryLengthTooSmall);
       continue;
     }
+    // A part outside the grid (above the ceiling, beyond the walls, below
+    // the floor) or a grid larger than memory: the answers are to change,
+    // not the program to end.
+    if (const std::string problem = GridFitProblem<E>(ConvertedCopy(c)); !problem.empty()) {
+      con.Refuse(GridFitRefusal(problem));
+      continue;
+    }
     return true;
   }
+}
+
+// The dump and the maps of the run on the disk, once it is over.
+template <class E, class Con>
+bool SyncRunFiles(Con& con) {
+  using F = OutputFormat<E>;
+  std::string error;
+  return SyncFiles({F::kGeometryDump, F::kPotentialMap, F::kGradientMap}, &error) ||
+         GoOnWithoutFile<E>(con, error, " (not synced to the disk)");
 }
 
 // The whole program; returns the exit status.
@@ -147,11 +174,13 @@ template <class E, class Con>
 int RunCalculator(Con& con) {
   CoilParametersT<E> c;
   RunState<E> s;
+  std::string error;
+  // Before the first question: the answers would be typed for nothing.
+  const std::optional<RunDirectory> directory = RunDirectory::Claim(&error);
+  if (!directory) return con.Fail(error);
   con.Banner();
   if (!EnterCoil<E>(c, con)) return con.EndOfInput();
-  if (const std::string problem = GridFitProblem<E>(ConvertedCopy(c)); !problem.empty()) return con.Fail(problem);
 
-  std::string error;
   if (!WriteRunReportHeader<E>(c, &error)) return con.Fail(error);
   const GaussSphere sphere = PlaceGaussSphere(c);
   con.StartOfRun();
@@ -164,13 +193,17 @@ int RunCalculator(Con& con) {
       !GoOnWithoutFile<E>(con, error, " (geometry dump not written)"))
     return 1;
 
-  switch (RunPasses<E>(con, *grid, c, sphere, s)) {
+  const PassesEnd end = RunPasses<E>(con, *grid, c, sphere, s);
+  if (end != PassesEnd::Failed && !SyncRunFiles<E>(con)) return 1;
+  switch (end) {
     case PassesEnd::Failed: return 1;
     case PassesEnd::Stopped: return 0;
     case PassesEnd::EndOfInput: return con.EndOfInput();
     case PassesEnd::Settled: break;
   }
-  return con.FinalPrompt() ? 0 : con.EndOfInput();
+  // The run is complete: the end of the input here is as good as an answer.
+  con.FinalPrompt();
+  return 0;
 }
 
 }  // namespace coilfreq
