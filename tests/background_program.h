@@ -44,9 +44,10 @@ class BackgroundProgram {
           ::dup2(fd_err, 2) < 0 || ::chdir(where.c_str()) != 0)
         ::_exit(127);
       std::signal(SIGINT, SIG_DFL);
+      // Whether a write beyond the file size limit ends the program is the
+      // program's own affair, as when a shell's ulimit -f starts it.
+      std::signal(SIGXFSZ, SIG_DFL);
       if (options.file_size_limit != RLIM_INFINITY) {
-        // A write beyond the limit fails (EFBIG) instead of killing the program.
-        std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{options.file_size_limit, options.file_size_limit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
       }

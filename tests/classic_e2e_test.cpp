@@ -106,7 +106,7 @@ TEST(ClassicProgram, BareCoilRunsToItsStop) { ExpectRunMatches("bare_inches"); }
 
 const std::string kBare = "3\n1\n96\n60\n20\n6\n24\n20\n0\n0\n20\n2.5\n24\n50\n1\n\n";
 
-TEST(ClassicProgram, EndOfInputAtAnyPrompt) {
+TEST(ClassicProgram, EndOfInputIsAnErrorUntilTheRunIsComplete) {
   const fs::path dir = FreshDirectory("classic-eof");
   WriteFile(dir / "output.txt", "an earlier run\r\n");
   struct Case {
@@ -116,12 +116,12 @@ TEST(ClassicProgram, EndOfInputAtAnyPrompt) {
       {"", false},
       {"3\n1\n96\n", false},
       {kBare.substr(0, kBare.size() - 1), false},  // at the confirmation
-      {kBare, true},                               // at the final prompt
+      {kBare, true},                               // at the final prompt: the run is complete
   };
   for (const Case& c : cases) {
     const ProgramRun run = RunClassic(c.input, dir);
-    EXPECT_EQ(run.exit_status, 1) << c.input;
-    EXPECT_EQ(run.err, "coilfreq-classic: end of input\n") << c.input;
+    EXPECT_EQ(run.exit_status, c.run_report_written ? 0 : 1) << c.input;
+    EXPECT_EQ(run.err, c.run_report_written ? "" : "coilfreq-classic: end of input\n") << c.input;
     EXPECT_EQ(ReadFile(dir / "output.txt") != "an earlier run\r\n", c.run_report_written) << c.input;
   }
   fs::remove_all(dir);
