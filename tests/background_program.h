@@ -29,7 +29,7 @@ class BackgroundProgram {
   // Starts binary in dir with input on its standard input.
   BackgroundProgram(const std::string& binary, const std::string& input, const std::filesystem::path& dir,
                     Options options)
-      : io_(FreshDirectory("io-" + dir.filename().string())) {
+      : io_(FreshDirectory("io-" + dir.filename().string() + "-" + std::to_string(++started_))) {
     WriteFile(io_ / "stdin", input);
     const std::string in = (io_ / "stdin").string(), out = (io_ / "stdout").string(),
                       err = (io_ / "stderr").string(), where = dir.string();
@@ -110,6 +110,7 @@ class BackgroundProgram {
  private:
   void Record(int status) { status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
+  inline static int started_ = 0;  // several may run in one directory
   std::filesystem::path io_;
   pid_t pid_ = -1;
   int status_ = -1;

@@ -82,6 +82,19 @@ TEST(StandardProgram, FinalPromptWaitsForAWord) {
   fs::remove_all(dir);
 }
 
+TEST(StandardProgram, DecimalCommaIsRefusedWhole) {
+  // "96,5" is no number: the ceiling is asked again and ",5" answers nothing.
+  const fs::path dir = FreshDirectory("comma");
+  std::string input = kTypical;
+  input.replace(input.find(" 96 "), 4, " 96,5 96 ");
+  const ProgramRun run = RunProgram(COILFREQ_BIN, input + "x\n", dir);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string ceiling = " How HIGH is the CEILING?\n";
+  EXPECT_NE(run.out.find(ceiling + " That is not a number!\n" + ceiling + " How FAR"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile(dir / "output.txt"), ReadFile(kExpected / "typical50" / "output.txt"));
+  fs::remove_all(dir);
+}
+
 TEST(StandardProgram, EndOfInputBeforeTheConfirmationLeavesTheRunReportAlone) {
   const fs::path dir = FreshDirectory("eof");
   WriteFile(dir / "output.txt", "an earlier run\r\n");
