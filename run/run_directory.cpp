@@ -42,6 +42,15 @@ int ProbeError() {
   return error;
 }
 
+// The refusal while the run whose process number fd holds is under way.
+std::string UnderWay(int fd) {
+  char holder[32] = {};
+  const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+  std::string pid(holder, n > 0 ? std::size_t(n) : 0);
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r')) pid.pop_back();
+  return "another run is under way in this directory" + (pid.empty() ? std::string() : " (process " + pid + ")");
+}
+
 }  // namespace
 
 std::optional<RunDirectory> RunDirectory::Claim(std::string* problem) {
@@ -51,6 +60,25 @@ std::optional<RunDirectory> RunDirectory::Claim(std::string* problem) {
   }
   for (;;) {
     const int fd = ::open(kRunLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES) {
+      // Left by a stopped run of another user: when no one holds it, it
+      // goes, and a lock file of this run's own takes its place.
+      const int theirs = ::open(kRunLockFile, O_RDONLY | O_CLOEXEC);
+      if (theirs >= 0 && ::flock(theirs, LOCK_EX | LOCK_NB) == 0) {
+        struct stat held, named;
+        if (::fstat(theirs, &held) == 0 && ::stat(kRunLockFile, &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino && ::unlink(kRunLockFile) == 0) {
+          ::close(theirs);
+          continue;
+        }
+      } else if (theirs >= 0 && errno == EWOULDBLOCK) {
+        *problem = UnderWay(theirs);
+        ::close(theirs);
+        return std::nullopt;
+      }
+      if (theirs >= 0) ::close(theirs);
+      errno = EACCES;
+    }
     if (fd < 0) {
       *problem = std::string(kRunLockFile) + ": " + std::strerror(errno);
       return std::nullopt;
@@ -61,17 +89,8 @@ std::optional<RunDirectory> RunDirectory::Claim(std::string* problem) {
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
       const int error = errno;
-      char holder[32] = {};
-      const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+      *problem = error == EWOULDBLOCK ? UnderWay(fd) : std::string(kRunLockFile) + ": " + std::strerror(error);
       ::close(fd);
-      if (error != EWOULDBLOCK) {
-        *problem = std::string(kRunLockFile) + ": " + std::strerror(error);
-        return std::nullopt;
-      }
-      std::string pid(holder, n > 0 ? std::size_t(n) : 0);
-      while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r')) pid.pop_back();
-      *problem = "another run is under way in this directory" +
-                 (pid.empty() ? std::string() : " (process " + pid + ")");
       return std::nullopt;
     }
     // The file may have been removed by the run that held it, between our
