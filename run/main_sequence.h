@@ -54,10 +54,7 @@ bool GoOnWithoutFile(Con& con, const std::string& error, std::string_view going_
 
 // Fixes the final scale, creates the run report with its header in user units
 // and converts the record to cells, each length right after its line.  The
-// header is on the disk before the run goes on.  With the new report, the
-// dump and maps of the run before it (of either edition: they share the
-// report) and any partial file a stopped run left are removed: they belong
-// to another coil, maybe another grid, and would mislead beside it.
+// header is on the disk before the run goes on.
 template <class E>
 bool WriteRunReportHeader(CoilParametersT<E>& c, std::string* error) {
   using F = OutputFormat<E>;
@@ -66,11 +63,9 @@ bool WriteRunReportHeader(CoilParametersT<E>& c, std::string* error) {
   WriteHeaderAndConvert(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, text);
   TextFile file = TextFile::Create(F::kRunReport, Sync::Durable);
   file.Write(text);
-  if (!file.Close()) {
-    *error = file.Error();
-    return false;
-  }
-  return RemoveEarlierRunFiles(error);
+  if (file.Close()) return true;
+  *error = file.Error();
+  return false;
 }
 
 // The pass line on the console, then the same line appended to the run report.
@@ -182,6 +177,10 @@ int RunCalculator(Con& con) {
   if (!EnterCoil<E>(c, con)) return con.EndOfInput();
 
   if (!WriteRunReportHeader<E>(c, &error)) return con.Fail(error);
+  // With the new report, the dump and maps of the run before it (of either
+  // edition: they share the report) and any partial file a stopped run left
+  // go: they belong to another coil, maybe another grid, and would mislead.
+  if (!RemoveEarlierRunFiles(&error) && !GoOnWithoutFile<E>(con, error, " (left from an earlier run)")) return 1;
   const GaussSphere sphere = PlaceGaussSphere(c);
   con.StartOfRun();
   if (!WithinGridLimit<E>(c.Wall, c.Ceil)) return con.Fail(std::string(kGridLimitError));

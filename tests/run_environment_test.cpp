@@ -309,7 +309,10 @@ TEST(Durability, ReportAfterEachWriteMapsAndDumpAtTheEnd) {
   const fs::path dir = FreshDirectory("durable");
   const fs::path trace = dir.parent_path() / (dir.filename().string() + ".trace");
   WriteFile(dir.parent_path() / (dir.filename().string() + ".stdin"), kTypical);
-  const std::string command = "cd '" + dir.string() + "' && strace -f -qq -y -e trace=fdatasync,rename -o '" +
+  // The leak checker of a sanitized build cannot work under a tracer.
+  const std::string command = "cd '" + dir.string() +
+                              "' && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                              "strace -f -qq -y -e trace=fdatasync,rename -o '" +
                               trace.string() + "' '" + COILFREQ_BIN + "' < ../" + dir.filename().string() +
                               ".stdin > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
