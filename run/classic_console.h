@@ -8,9 +8,11 @@
 //
 // Without a keyboard (input from a file or a pipe) the answers are still read
 // line by line, but the banner does not wait and a run never pauses: the
-// input holds answers, not key presses.  The end of the input, at any
-// prompt, ends the program with a one-line message and exit status 1; so
-// does any failure (a file that cannot be written, a grid too large).
+// input holds answers, not key presses.  The end of the input at any prompt
+// but the last ends the program with a one-line message and exit status 1;
+// so does any failure (a file that cannot be written, a grid too large).  At
+// "Press Return" the run is complete, and the end of the input ends it as
+// an answer would.
 
 #include <optional>
 #include <ostream>

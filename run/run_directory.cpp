@@ -67,9 +67,14 @@ std::optional<RunDirectory> RunDirectory::Claim(std::string* problem) {
       if (theirs >= 0 && ::flock(theirs, LOCK_EX | LOCK_NB) == 0) {
         struct stat held, named;
         if (::fstat(theirs, &held) == 0 && ::stat(kRunLockFile, &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino && ::unlink(kRunLockFile) == 0) {
-          ::close(theirs);
-          continue;
+            held.st_ino == named.st_ino) {
+          if (::unlink(kRunLockFile) == 0) {
+            ::close(theirs);
+            continue;
+          }
+          // A directory where only the owner may remove a file (the sticky
+          // bit): the lock on their file serves as well.
+          return RunDirectory(theirs);
         }
       } else if (theirs >= 0 && errno == EWOULDBLOCK) {
         *problem = UnderWay(theirs);
@@ -109,8 +114,12 @@ std::optional<RunDirectory> RunDirectory::Claim(std::string* problem) {
 
 RunDirectory::~RunDirectory() {
   if (fd_ < 0) return;
-  // Removed while still locked, so that no run can lock it in between.
-  ::unlink(kRunLockFile);
+  // Removed while still locked, so that no run can lock it in between; and
+  // only when it is still the file this run locked.
+  struct stat held, named;
+  if (::fstat(fd_, &held) == 0 && ::stat(kRunLockFile, &named) == 0 && held.st_dev == named.st_dev &&
+      held.st_ino == named.st_ino)
+    ::unlink(kRunLockFile);
   ::close(fd_);
 }
 

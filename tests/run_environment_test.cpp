@@ -5,6 +5,7 @@
 // /dev/zero and a pipe, /dev/full and a closed descriptor, setrlimit in the
 // child, the system calls as strace sees them).
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,8 +45,9 @@ enum class Output { ToFile, ToDevFull, Closed };
 
 // stdin_path empty: a pipe the test writes to (Started::feed).  Standard
 // output per out (the file: io/stdout), standard error to io/stderr.
+// as_user: run as that user (the test running as root), 0 as this one.
 Started Start(const std::string& binary, const fs::path& dir, const fs::path& io, const std::string& stdin_path,
-              Output out = Output::ToFile) {
+              Output out = Output::ToFile, uid_t as_user = 0) {
   int pipe_fds[2] = {-1, -1};
   if (stdin_path.empty() && ::pipe(pipe_fds) != 0) return {};
   const std::string out_path = (io / "stdout").string(), err_path = (io / "stderr").string();
@@ -64,6 +66,8 @@ Started Start(const std::string& binary, const fs::path& dir, const fs::path& io
       ::close(fd);
     }
     for (int fd = 3; fd < 64; ++fd) ::close(fd);
+    if (as_user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(as_user) != 0 || ::setuid(as_user) != 0))
+      ::_exit(126);
     std::signal(SIGPIPE, SIG_DFL);
     char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
     ::execv(binary.c_str(), argv);
@@ -169,6 +173,32 @@ TEST(SharedDirectory, OneRunAtATimeInADirectory) {
   EXPECT_FALSE(fs::exists(dir / "coilfreq.lock"));
   fs::remove_all(dir);
   fs::remove_all(other);
+}
+
+TEST(SharedDirectory, StaleLockOfAnotherUserGivesWay) {
+  // A directory all may write to, where a run of one user was stopped and
+  // left its lock file (which no one else may write): another user's run
+  // is not held up by it, whether or not the directory lets it remove the
+  // file (the sticky bit of /tmp lets only the owner do so).
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  constexpr uid_t kNobody = 65534;
+  for (const bool sticky : {false, true}) {
+    const fs::path dir = FreshDirectory(sticky ? "shared-sticky" : "shared-open"), io = FreshDirectory("shared-io");
+    fs::permissions(dir, fs::perms::all | (sticky ? fs::perms::sticky_bit : fs::perms::none));
+    fs::permissions(io, fs::perms::all);
+    WriteFile(dir / "coilfreq.lock", "1\n");
+    fs::permissions(dir / "coilfreq.lock", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                               fs::perms::others_read);
+    WriteFile(io / "stdin", kTypical);
+    const Started s = Start(COILFREQ_BIN, dir, io, (io / "stdin").string(), Output::ToFile, kNobody);
+    ASSERT_GT(s.pid, 0);
+    EXPECT_EQ(WaitFor(s.pid).status, 0) << ReadFile(io / "stderr");
+    EXPECT_EQ(ReadFile(dir / "output.txt"), ReadFile(kStandardData / "output.txt"));
+    // Removed and replaced by the run's own where it could be; else kept.
+    EXPECT_EQ(fs::exists(dir / "coilfreq.lock"), sticky);
+    fs::remove_all(dir);
+    fs::remove_all(io);
+  }
 }
 
 // ---- answers without end
