@@ -42,8 +42,10 @@ struct Started {
 };
 
 enum class Output { ToFile, ToDevFull, Closed };
+const std::string kNoInput = "<&-";
 
-// stdin_path empty: a pipe the test writes to (Started::feed).  Standard
+// stdin_path empty: a pipe the test writes to (Started::feed); kNoInput:
+// started without a standard input.  Standard
 // output per out (the file: io/stdout), standard error to io/stderr.
 // as_user: run as that user (the test running as root), 0 as this one.
 Started Start(const std::string& binary, const fs::path& dir, const fs::path& io, const std::string& stdin_path,
@@ -54,9 +56,11 @@ Started Start(const std::string& binary, const fs::path& dir, const fs::path& io
   Started s;
   s.pid = ::fork();
   if (s.pid == 0) {
-    const int in = stdin_path.empty() ? pipe_fds[0] : ::open(stdin_path.c_str(), O_RDONLY);
+    const bool no_input = stdin_path == kNoInput;
+    const int in = stdin_path.empty() ? pipe_fds[0] : ::open(no_input ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (no_input) ::close(0);
     if (out == Output::Closed) {
       ::close(1);
     } else {
@@ -290,6 +294,22 @@ TEST(ConsoleOutput, FailureIsReportedAtTheEndAndTheFilesAreWhole) {
       fs::remove_all(dir);
       fs::remove_all(io);
     }
+  }
+}
+
+TEST(StandardStreams, StartedWithoutInputTheInputHasEnded) {
+  // No file the run opens takes the missing input's place (the lock file
+  // would be read as the answers).
+  for (const Edition& e : Editions()) {
+    const fs::path dir = FreshDirectory(std::string("no-input-") + e.name), io = FreshDirectory("no-input-io");
+    const Started s = Start(e.binary, dir, io, kNoInput);
+    ASSERT_GT(s.pid, 0);
+    EXPECT_EQ(WaitFor(s.pid).status, 1) << e.name;
+    EXPECT_EQ(ReadFile(io / "stderr"),
+              std::string(e.binary == COILFREQ_BIN ? "coilfreq" : "coilfreq-classic") + ": end of input\n");
+    EXPECT_TRUE(fs::is_empty(dir)) << e.name;
+    fs::remove_all(dir);
+    fs::remove_all(io);
   }
 }
 
