@@ -44,6 +44,7 @@ struct Run {
   GaussSphere sphere;
   FieldGrid grid;
   RunState<E> s;
+  SweepScheduler scheduler;
 };
 
 Run MakeRun(float Acc) {
@@ -58,7 +59,7 @@ Run MakeRun(float Acc) {
   RasterizeElectrodes<E>(r.grid, c);
   MarkGaussCircle<E>(r.grid, r.sphere.g0, c.PriH);
   // Start from a field a few passes on, as most passes of a run do.
-  for (int i = 0; i < 3; ++i) RelaxSweeps(r.grid, c, r.s);
+  for (int i = 0; i < 3; ++i) RelaxSweeps(r.scheduler, r.grid, c, r.s);
   TextFile::Create(F::kRunReport).Close();
   return r;
 }
@@ -101,7 +102,7 @@ void PassFast(benchmark::State& state) {
   Run& r = TheRun();
   QuietConsole con;
   for (auto _ : state) {
-    RelaxSweeps(r.grid, r.c, r.s);
+    RelaxSweeps(r.scheduler, r.grid, r.c, r.s);
     EvaluateAndReport(r);
     WriteFieldMaps<E>(con, r.grid, r.c);
   }

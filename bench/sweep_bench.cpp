@@ -98,28 +98,44 @@ void SweepReference(benchmark::State& state, int Acc) {
 void SweepFast(benchmark::State& state, int Acc, int threads) {
   Room& r = CachedRoom(Acc);
   const int sweeps = 1000;
+  SweepScheduler scheduler(threads);
   // The first passes of a run try the thread counts worth trying (at most
   // three); the rate measured is the one the rest of the run gets.
   if (threads == 0)
-    for (int i = 0; i < 3; ++i) RelaxSweepsFast(r.grid, r.Wall, r.Ceil, sweeps, threads);
-  for (auto _ : state) RelaxSweepsFast(r.grid, r.Wall, r.Ceil, sweeps, threads);
+    for (int i = 0; i < 3; ++i) scheduler.Sweep(r.grid, r.Wall, r.Ceil, sweeps);
+  for (auto _ : state) scheduler.Sweep(r.grid, r.Wall, r.Ceil, sweeps);
   state.counters["upd/s"] = benchmark::Counter(r.UpdatesPerSweep() * sweeps, benchmark::Counter::kIsIterationInvariantRate);
-  const sweep::Plan plan = sweep::LastPlanUsed();
+  const sweep::Plan plan = scheduler.LastPlan();
   state.counters["threads"] = plan.reference ? 1 : plan.threads;
   state.counters["groups"] = plan.reference ? 0 : plan.groups;
 }
 
-// Whole pass at array size 1000 (sweeps, evaluation, report, both maps),
-// against the plain sweep with straightforward output: registered here once
-// the evaluation and the map writer are in the library.
+// The cost model's fit (solver/sweep_plan.cpp): one thread, groups of exactly
+// `vectors` vectors, nanoseconds per column of a step.
+void FitStep(benchmark::State& state, int vectors, bool avx2) {
+  Room& r = CachedRoom(1000);
+  const int groups = 2, sweeps = groups * vectors * sweep::kLanesPerVector;
+  const sweep::Plan plan{false, avx2, 1, groups};
+  for (auto _ : state) sweep::RunPlan(r.grid, r.Wall, r.Ceil, sweeps, plan);
+  const int n = sweeps / groups;
+  const double column_steps = double(groups) * double(r.Ceil - 1 + 2 * (n - 1)) * double(r.Wall - 1);
+  state.counters["ns/col"] =
+      benchmark::Counter(column_steps * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 // Keeps each benchmark's best rate for the summary (with repetitions, the
 // run least disturbed by whatever else the machine is doing).
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> rate;
+  std::map<std::string, double> column_ns;  // fit/<kernel>/<vectors>: least over repetitions
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      auto ns = run.counters.find("ns/col");
+      if (ns != run.counters.end() && run.run_type == Run::RT_Iteration) {
+        auto [at, fresh] = column_ns.emplace(run.run_name.function_name, ns->second.value);
+        if (!fresh) at->second = std::min(at->second, ns->second.value);
+      }
       auto it = run.counters.find("upd/s");
       if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
         rate[run.run_name.function_name] = std::max(rate[run.run_name.function_name], it->second.value);
@@ -143,6 +159,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("sweep/fast_all_threads/" + n).c_str(), SweepFast, Acc, 0)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
   }
+  for (bool avx2 : {false, true}) {
+    if (avx2 && !sweep::HaveAvx2Kernel()) continue;
+    for (int v = 1; v <= sweep::kMaxVectors; ++v)
+      benchmark::RegisterBenchmark(("fit/" + std::string(avx2 ? "avx2" : "portable") + "/" + std::to_string(v)).c_str(),
+                                   FitStep, v, avx2)
+          ->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Collector collector;
@@ -163,6 +186,19 @@ int main(int argc, char** argv) {
     const Room& r = CachedRoom(Acc);
     std::printf("%6d %7d %5d %10.1f %10.1f %10.1f %8.1f %8.1f\n", Acc, r.Wall, r.Ceil, ref / 1e6, one / 1e6,
                 all / 1e6, ref > 0 ? one / ref : 0.0, ref > 0 ? all / ref : 0.0);
+  }
+  // The least-squares line of the step's time per column against vectors.
+  for (const char* kernel : {"portable", "avx2"}) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int v = 1; v <= sweep::kMaxVectors; ++v) {
+      auto it = collector.column_ns.find("fit/" + std::string(kernel) + "/" + std::to_string(v));
+      if (it == collector.column_ns.end()) continue;
+      n += 1, sx += v, sy += it->second, sxx += double(v) * v, sxy += v * it->second;
+    }
+    if (n < 2) continue;
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx), intercept = (sy - slope * sx) / n;
+    std::printf("\n%s kernel, ns per column of a step: %.2f + %.2f per vector "
+                "(chain_column + step_column, vector_column)\n", kernel, intercept, slope);
   }
   return 0;
 }

@@ -95,8 +95,9 @@ bool WriteFieldMaps(Con& con, const FieldGrid& g, const CoilParametersT<E>& c) {
 template <class E, class Con>
 PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
                     RunState<E>& s) {
+  SweepScheduler scheduler;
   for (;;) {
-    RelaxSweeps(g, c, s);
+    RelaxSweeps(scheduler, g, c, s);
     CorrectSecondaryVoltage(g, c, s, [&con] { con.Note(kSecondaryVoltageCorrection); });
     const auto Qt = GaussCharge<E>(g, c, sphere);
     const PassFigures f = EvaluatePass<E>(double(Qt), c, s.Cap1);

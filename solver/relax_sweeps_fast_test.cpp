@@ -12,6 +12,7 @@
 #include "grid/field_grid.h"
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_kernel.h"
+#include "solver/sweep_plan.h"
 
 namespace coilfreq {
 namespace {

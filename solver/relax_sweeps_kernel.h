@@ -54,35 +54,7 @@ bool HaveAvx2Kernel();
 // Waits until *progress >= need (another thread publishes it).
 void WaitForProgress(const int* progress, int need);
 
-// How a call is carried out.  `reference` runs the plain sweep; otherwise
-// the sweeps are cut into `groups` groups as equal as possible (each at most
-// kMaxVectors * 4 sweeps), which `threads` threads take in order, each group
-// following the one before a few rows behind.
-struct Plan {
-  bool reference;
-  bool avx2;
-  int threads;
-  int groups;
-};
-
-// The plan for a call: threads = 0 lets it pick the number of threads (up to
-// max_threads) and the path; threads > 0 uses exactly that many (capped by
-// the number of groups) on the scheduled path.
-Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, bool avx2);
-
 // Number of processors the process may run on.
 int AvailableThreads();
 
-// The plan of the last RelaxSweepsFast call on this thread.
-Plan LastPlanUsed();
-
 }  // namespace coilfreq::sweep
-
-namespace coilfreq {
-struct FieldGrid;
-namespace sweep {
-// Carries out the sweeps by a given plan (the tests use it to reach every
-// grouping, thread count and kernel).
-void RunPlan(FieldGrid& g, int Wall, int Ceil, int sweeps, const Plan& plan);
-}  // namespace sweep
-}  // namespace coilfreq
