@@ -126,7 +126,9 @@ TEST(FileFailures, ExistingRunReportIsReadOnly) {
   fs::remove_all(dir);
 }
 
-TEST(FileFailures, MapReplacedByADirectoryBetweenPasses) {
+// A map that cannot be written is warned of once, however many passes it
+// keeps failing, and once more when it is written again.
+TEST(FileFailures, MapReplacedByADirectoryBetweenPassesAndBack) {
   const fs::path dir = FreshDirectory("map-becomes-dir");
   BackgroundProgram run(COILFREQ_BIN, kSlow, dir);
   // The potential map appears whole once the first pass is done.
@@ -136,24 +138,27 @@ TEST(FileFailures, MapReplacedByADirectoryBetweenPasses) {
     fs::remove(dir / "voutput.xls", ec);
     if (fs::create_directory(dir / "voutput.xls", ec) && !ec) break;
   }
-  const std::string warning = "coilfreq: voutput.xls: Is a directory (not written this pass)\n";
+  const std::string warning = "coilfreq: voutput.xls: Is a directory (not written from this pass on, until it can be)\n";
   ASSERT_TRUE(run.WaitFor([&] { return run.Err().find(warning) != std::string::npos; })) << run.Err();
-  // The run goes on: another record follows the warning.
-  std::string header;
-  std::vector<std::string> records;
-  ASSERT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records));
-  const std::size_t after_warning = records.size();
-  ASSERT_TRUE(run.WaitFor([&] {
-    return SplitReport(ReadFile(dir / "output.txt"), &header, &records) && records.size() > after_warning;
-  }));
+  // The run goes on: two more records follow the warning, with no other word.
+  auto records_now = [&] {
+    std::string header;
+    std::vector<std::string> records;
+    return SplitReport(ReadFile(dir / "output.txt"), &header, &records) ? records.size() : 0;
+  };
+  const std::size_t after_warning = records_now();
+  ASSERT_TRUE(run.WaitFor([&] { return records_now() > after_warning + 1; }));
+  EXPECT_EQ(run.Err(), warning);
+  EXPECT_TRUE(fs::is_directory(dir / "voutput.xls"));
+  EXPECT_EQ(WholeMapLines(first_map), WholeMapLines(ReadFile(dir / "diag.xls")));
+  // Room for the map again.
+  fs::remove(dir / "voutput.xls");
+  const std::string again = "coilfreq: voutput.xls: written again\n";
+  ASSERT_TRUE(run.WaitFor([&] { return run.Err() == warning + again; })) << run.Err();
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), 128 + SIGINT);
-  EXPECT_TRUE(fs::is_directory(dir / "voutput.xls"));
+  EXPECT_EQ(run.Err(), warning + again);
   EXPECT_FALSE(fs::exists(dir / "voutput.xls.partial"));
-  EXPECT_EQ(WholeMapLines(first_map), WholeMapLines(ReadFile(dir / "diag.xls")));
-  // Every complaint is that one line.
-  const std::string err = run.Err();
-  for (std::size_t at = 0; at < err.size(); at += warning.size()) EXPECT_EQ(err.substr(at, warning.size()), warning);
   fs::remove_all(dir);
 }
 
@@ -175,15 +180,15 @@ TEST(FileFailures, DumpAndMapOnAFullDisk) {
   fs::create_symlink("/dev/full", dir / "voutput.xls");
   BackgroundProgram run(COILFREQ_BIN, kTypical, dir);
   EXPECT_EQ(run.Wait(), 0);
-  // One warning for the dump, one per pass for the map; the figures and the
-  // other map are as on a disk with room.
-  std::string expected_err = "coilfreq: diag.xls: No space left on device (geometry dump not written)\n";
+  // One warning for the dump, one for the map however many passes it fails;
+  // the figures and the other map are as on a disk with room.
   std::string header;
   std::vector<std::string> records;
   ASSERT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records));
-  for (std::size_t i = 0; i < records.size(); ++i)
-    expected_err += "coilfreq: voutput.xls: No space left on device (not written this pass)\n";
-  EXPECT_EQ(run.Err(), expected_err);
+  ASSERT_GT(records.size(), 2u);
+  EXPECT_EQ(run.Err(),
+            "coilfreq: diag.xls: No space left on device (geometry dump not written)\n"
+            "coilfreq: voutput.xls: No space left on device (not written from this pass on, until it can be)\n");
   EXPECT_EQ(ReadFile(dir / "output.txt"), ReadFile(kExpected / "output.txt"));
   EXPECT_EQ(ReadFile(dir / "soutput.xls"), ReadFile(kExpected / "soutput.xls"));
   EXPECT_TRUE(fs::is_symlink(dir / "voutput.xls"));
@@ -225,7 +230,7 @@ TEST(FileFailures, FullFileSystemKeepsTheLastWholeFiles) {
   EXPECT_GE(records.size(), 1u);
   ExpectWholeMaps(dir);
   std::regex line("coilfreq: (voutput\\.xls|soutput\\.xls|output\\.txt): No space left on device"
-                  "( \\(not written this pass\\))?");
+                  "( \\(not written from this pass on, until it can be\\))?");
   for (std::size_t from = 0, end; (end = err.find('\n', from)) != std::string::npos; from = end + 1)
     EXPECT_TRUE(std::regex_match(err.substr(from, end - from), line)) << err.substr(from, end - from);
   ::umount2(dir.c_str(), MNT_DETACH);
@@ -247,8 +252,8 @@ TEST(FileFailures, RecordThatDoesNotFitIsCutAway) {
   // versions (none here) untouched, no partial file left.
   EXPECT_EQ(run.Err(),
             "coilfreq: diag.xls: File too large (geometry dump not written)\n"
-            "coilfreq: voutput.xls: File too large (not written this pass)\n"
-            "coilfreq: soutput.xls: File too large (not written this pass)\n"
+            "coilfreq: voutput.xls: File too large (not written from this pass on, until it can be)\n"
+            "coilfreq: soutput.xls: File too large (not written from this pass on, until it can be)\n"
             "coilfreq: output.txt: File too large\n");
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"output.txt"});
   fs::remove_all(dir);
