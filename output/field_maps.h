@@ -47,40 +47,51 @@ void AppendMirroredRow(std::string& row, int hi, int lo, int again, AppendValue 
   }
 }
 
-// Each map is written with up to `threads` threads formatting its rows
-// besides the calling one (parallel_rows.h).
+// A map written with up to `threads` threads formatting its rows besides the
+// calling one (parallel_rows.h); when memory runs short with them, it is
+// made again on the calling thread alone.
+template <class FormatRow>
+bool WriteMap(const char* name, int rows, std::size_t values_per_row, int threads, FormatRow format_row,
+              std::string* error) {
+  for (;;) {
+    TextFile file = TextFile::Create(name);
+    const bool retry = !WriteRowsInOrder(file, rows, values_per_row, threads, format_row) && threads > 0;
+    if (file.Close()) return true;
+    if (!retry) {
+      if (error) *error = file.Error();
+      return false;
+    }
+    threads = 0;
+  }
+}
+
 template <class E>
 bool WritePotentialMap(const FieldGrid& g, int Wall, int Ceil, int threads, std::string* error) {
   using F = OutputFormat<E>;
-  TextFile file = TextFile::Create(F::kPotentialMap);
   // Row i of the file is the height Ceil - i.
-  WriteRowsInOrder(file, Ceil + 1, std::size_t(2 * Wall + 1), threads, [&](int i, std::string& row) {
-    const int y = Ceil - i;
-    AppendMirroredRow(row, Wall, 0, 1, [&](std::string& out, int x) { F::AppendPotential(out, g.A(x, y)); });
-    row += F::kRowEnd;
-  });
-  if (file.Close()) return true;
-  if (error) *error = file.Error();
-  return false;
+  return WriteMap(F::kPotentialMap, Ceil + 1, std::size_t(2 * Wall + 1), threads,
+                  [&](int i, std::string& row) {
+                    const int y = Ceil - i;
+                    AppendMirroredRow(row, Wall, 0, 1, [&](std::string& out, int x) { F::AppendPotential(out, g.A(x, y)); });
+                    row += F::kRowEnd;
+                  },
+                  error);
 }
 
 template <class E>
 bool WriteGradientMap(const FieldGrid& g, int Wall, int Ceil, typename E::Scale AcF, int threads,
                       std::string* error) {
   using F = OutputFormat<E>;
-  TextFile file = TextFile::Create(F::kGradientMap);
   // Row i of the file is the height Ceil - 1 - i.
-  WriteRowsInOrder(file, std::max(0, Ceil - 1), std::size_t(std::max(0, 2 * (Wall - 1))), threads,
-                   [&](int i, std::string& row) {
-                     const int y = Ceil - 1 - i;
-                     AppendMirroredRow(row, Wall - 1, 1, 1, [&](std::string& out, int x) {
-                       F::AppendGradient(out, GradientStr(g, x, y), AcF);
-                     });
-                     row += F::kRowEnd;
-                   });
-  if (file.Close()) return true;
-  if (error) *error = file.Error();
-  return false;
+  return WriteMap(F::kGradientMap, std::max(0, Ceil - 1), std::size_t(std::max(0, 2 * (Wall - 1))), threads,
+                  [&](int i, std::string& row) {
+                    const int y = Ceil - 1 - i;
+                    AppendMirroredRow(row, Wall - 1, 1, 1, [&](std::string& out, int x) {
+                      F::AppendGradient(out, GradientStr(g, x, y), AcF);
+                    });
+                    row += F::kRowEnd;
+                  },
+                  error);
 }
 
 }  // namespace coilfreq

@@ -10,8 +10,8 @@
 // thread), whatever the grid's size.
 //
 // Where threads or memory run short, fewer threads do the work, then the
-// calling thread alone; where even one row's text cannot be held, the file
-// fails with ENOMEM (no exception leaves).
+// calling thread alone; where even one row's text cannot be held there, the
+// file fails with ENOMEM (no exception leaves).
 
 #include <algorithm>
 #include <cerrno>
@@ -48,14 +48,16 @@ void WriteRowsOneByOne(TextFile& file, int rows, FormatRow& format_row) {
 // Writes rows 0 .. rows-1, each made by format_row(i, text) appending to
 // text, with up to `threads` threads besides the calling one.
 // values_per_row sizes the work: small files are made on the calling thread.
+// False when memory ran short while other threads helped (the file is marked
+// failed, and may be made again on the calling thread alone).
 template <class FormatRow>
-void WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, int threads, FormatRow format_row) {
+bool WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, int threads, FormatRow format_row) {
   constexpr std::size_t kParallelFrom = 200000;  // values in the whole file
   constexpr std::size_t kValuesPerRun = 200000;  // about 2 MB of text
   threads = std::min(threads, 32);
   if (threads < 1 || rows < 2 || std::size_t(rows) * values_per_row < kParallelFrom) {
     detail::WriteRowsOneByOne(file, rows, format_row);
-    return;
+    return true;
   }
   const int rows_per_run = int(std::max<std::size_t>(1, kValuesPerRun / std::max<std::size_t>(1, values_per_row)));
   const int runs = (rows + rows_per_run - 1) / rows_per_run;
@@ -77,7 +79,7 @@ void WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, int 
   } catch (const std::bad_alloc&) {
     if (buffers.empty()) {
       detail::WriteRowsOneByOne(file, rows, format_row);
-      return;
+      return true;
     }
   }
   const int slots = int(buffers.size());
@@ -117,7 +119,7 @@ void WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, int 
   }
   if (workers.empty()) {
     detail::WriteRowsOneByOne(file, rows, format_row);
-    return;
+    return true;
   }
   for (int r = 0; r < runs; ++r) {
     {
@@ -137,6 +139,7 @@ void WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, int 
   }();
   for (std::thread& w : workers) w.join();
   if (out_of_memory) file.Fail(ENOMEM);
+  return !out_of_memory;
 }
 
 }  // namespace coilfreq
