@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <exception>
 #include <atomic>
 #include <functional>
 #include <new>
@@ -91,7 +92,15 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
   void (*const kernel)(const GroupJob&) =
       plan.avx2 && HaveAvx2Kernel() ? RunGroupAvx2 : RunGroupPortable;
 
-  std::vector<double> divisor(std::size_t(Wall) + 1);
+  // Everything the threads share is taken before any of them starts: where
+  // memory is short for it, the plain sweep, which needs none.
+  std::vector<double> divisor;
+  try {
+    divisor.resize(std::size_t(Wall) + 1);
+  } catch (const std::bad_alloc&) {
+    RelaxSweepsReference(grid, Wall, Ceil, sweeps);
+    return;
+  }
   for (int x = 0; x <= Wall; ++x) divisor[std::size_t(x)] = double(static_cast<float>(8.0 * double(x)));
 
   // Scratch for every thread, taken before any thread starts; where memory
@@ -121,7 +130,11 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
   struct alignas(64) Progress {
     int rows;
   };
-  std::unique_ptr<Progress[]> progress(new Progress[std::size_t(groups)]);
+  std::unique_ptr<Progress[]> progress(new (std::nothrow) Progress[std::size_t(groups)]);
+  if (!progress) {
+    RelaxSweepsReference(grid, Wall, Ceil, sweeps);
+    return;
+  }
   for (int g = 0; g < groups; ++g) progress[std::size_t(g)].rows = 0;
   std::atomic<int> next_group{0};
   const bool threaded = scratch.size() > 1;
@@ -153,11 +166,12 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
     worker(mine);
   };
   std::vector<std::thread> helpers;
-  helpers.reserve(scratch.size() - 1);
   try {
+    helpers.reserve(scratch.size() - 1);
     for (std::size_t i = 1; i < scratch.size(); ++i) helpers.emplace_back(helper, std::ref(scratch[i]));
-  } catch (const std::system_error&) {
-    // No more threads to be had: those running and this one do the work.
+  } catch (const std::exception&) {
+    // No more threads (or memory for them) to be had: those running and
+    // this one do the work.
   }
   worker(scratch[0]);
   for (auto& h : helpers) h.join();

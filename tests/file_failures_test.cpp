@@ -286,6 +286,61 @@ TEST(FileFailures, CtrlCDuringAPassLeavesHeaderAndWholeRecords) {
   fs::remove_all(dir);
 }
 
+// Memory or threads short: the sweeps and the maps make do with fewer
+// threads, down to one; what cannot be had at all costs a map of a pass
+// (warned of), never the run.  No exception ends the program: it runs on
+// until stopped, with whole records and maps.
+struct Shortage {
+  const char* name;
+  int array_size;
+  rlim_t address_space;  // bytes
+  bool one_process;      // no thread can be started
+};
+
+class ShortOf : public ::testing::TestWithParam<Shortage> {};
+
+TEST_P(ShortOf, RunsOnWithFewerThreads) {
+  const Shortage& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (c.address_space != RLIM_INFINITY) GTEST_SKIP() << "the address sanitizer needs more address space than that";
+#endif
+  const fs::path dir = FreshDirectory(std::string("short-") + c.name);
+  BackgroundProgram::Options options;
+  options.address_space_limit = c.address_space;
+  if (c.one_process) {
+    if (::geteuid() == 0) {
+      options.user = 65534;  // nobody: root is not held to the limit
+      fs::permissions(dir, fs::perms::all);
+    }
+    options.process_limit = 1;
+  }
+  BackgroundProgram run(COILFREQ_BIN, std::to_string(c.array_size) + kCoil + "x\n", dir, options);
+  auto records = [&] {
+    std::string header;
+    std::vector<std::string> r;
+    return SplitReport(ReadFile(dir / "output.txt"), &header, &r) ? r.size() : 0;
+  };
+  ASSERT_TRUE(run.WaitFor([&] { return records() >= 3; })) << run.Err();
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 128 + SIGINT) << run.Err();
+  const std::string err = run.Err();
+  EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
+  std::regex line("coilfreq: [vs]output\\.xls: (Cannot allocate memory "
+                  "\\(not written from this pass on, until it can be\\)|written again)");
+  for (std::size_t from = 0, end; (end = err.find('\n', from)) != std::string::npos; from = end + 1)
+    EXPECT_TRUE(std::regex_match(err.substr(from, end - from), line)) << err.substr(from, end - from);
+  EXPECT_GE(records(), 3u);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ShortOf,
+    ::testing::Values(Shortage{"OneThread", 1000, RLIM_INFINITY, true},
+                      Shortage{"Memory40MB", 1000, 40u << 20, false},
+                      Shortage{"Memory50MB", 1000, 50u << 20, false},
+                      Shortage{"Memory200MBAtSize3000", 3000, 200u << 20, false}),
+    [](const ::testing::TestParamInfo<Shortage>& info) { return std::string(info.param.name); });
+
 // A created file takes the old one's place only once it is written whole and
 // closed, and keeps the old one's permissions.
 class CreatedFile : public InTempDir {};
