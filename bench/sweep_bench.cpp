@@ -23,6 +23,7 @@
 #include "grid/field_grid.h"
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_kernel.h"
+#include "solver/sweep_plan.h"
 
 namespace coilfreq {
 namespace {
@@ -112,10 +113,10 @@ void SweepFast(benchmark::State& state, int Acc, int threads) {
 
 // The cost model's fit (solver/sweep_plan.cpp): one thread, groups of exactly
 // `vectors` vectors, nanoseconds per column of a step.
-void FitStep(benchmark::State& state, int vectors, bool avx2) {
+void FitStep(benchmark::State& state, int vectors, sweep::Kernel kernel) {
   Room& r = CachedRoom(1000);
   const int groups = 2, sweeps = groups * vectors * sweep::kLanesPerVector;
-  const sweep::Plan plan{false, avx2, 1, groups};
+  const sweep::Plan plan{false, kernel, 1, groups};
   for (auto _ : state) sweep::RunPlan(r.grid, r.Wall, r.Ceil, sweeps, plan);
   const int n = sweeps / groups;
   const double column_steps = double(groups) * double(r.Ceil - 1 + 2 * (n - 1)) * double(r.Wall - 1);
@@ -159,11 +160,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("sweep/fast_all_threads/" + n).c_str(), SweepFast, Acc, 0)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
   }
-  for (bool avx2 : {false, true}) {
-    if (avx2 && !sweep::HaveAvx2Kernel()) continue;
-    for (int v = 1; v <= sweep::kMaxVectors; ++v)
-      benchmark::RegisterBenchmark(("fit/" + std::string(avx2 ? "avx2" : "portable") + "/" + std::to_string(v)).c_str(),
-                                   FitStep, v, avx2)
+  for (sweep::Kernel kernel : {sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512}) {
+    if (kernel > sweep::BestKernel()) continue;
+    // The eight-lane kernel takes its vectors in pairs.
+    for (int v = kernel == sweep::Kernel::Avx512 ? 2 : 1; v <= sweep::MaxVectors(kernel); v += kernel == sweep::Kernel::Avx512 ? 2 : 1)
+      benchmark::RegisterBenchmark(("fit/" + std::string(sweep::KernelName(kernel)) + "/" + std::to_string(v)).c_str(),
+                                   FitStep, v, kernel)
           ->Unit(benchmark::kMillisecond)->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);
@@ -188,9 +190,9 @@ int main(int argc, char** argv) {
                 all / 1e6, ref > 0 ? one / ref : 0.0, ref > 0 ? all / ref : 0.0);
   }
   // The least-squares line of the step's time per column against vectors.
-  for (const char* kernel : {"portable", "avx2"}) {
+  for (const char* kernel : {"portable", "avx2", "avx512"}) {
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (int v = 1; v <= sweep::kMaxVectors; ++v) {
+    for (int v = 1; v <= sweep::kMaxVectorsWide; ++v) {
       auto it = collector.column_ns.find("fit/" + std::string(kernel) + "/" + std::to_string(v));
       if (it == collector.column_ns.end()) continue;
       n += 1, sx += v, sy += it->second, sxx += double(v) * v, sxy += v * it->second;

@@ -72,8 +72,6 @@ int AvailableThreads() {
 
 namespace {
 
-constexpr int kMaxGroupSweeps = kMaxVectors * kLanesPerVector;
-
 int GroupSweeps(int sweeps, int groups, int g) {
   return sweeps / groups + (g < sweeps % groups ? 1 : 0);
 }
@@ -87,10 +85,14 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
     RelaxSweepsReference(grid, Wall, Ceil, sweeps);
     return;
   }
-  const int groups = std::clamp(plan.groups, (sweeps + kMaxGroupSweeps - 1) / kMaxGroupSweeps, sweeps);
+  // A kernel the processor lacks is never called: the next narrower one
+  // gives the same bits.
+  const Kernel kind = std::min(plan.kernel, BestKernel());
+  const int most_sweeps = MaxVectors(kind) * kLanesPerVector;
+  const int groups = std::clamp(plan.groups, (sweeps + most_sweeps - 1) / most_sweeps, sweeps);
   const int threads = std::clamp(plan.threads, 1, groups);
   void (*const kernel)(const GroupJob&) =
-      plan.avx2 && HaveAvx2Kernel() ? RunGroupAvx2 : RunGroupPortable;
+      kind == Kernel::Avx512 ? RunGroupAvx512 : kind == Kernel::Avx2 ? RunGroupAvx2 : RunGroupPortable;
 
   // Everything the threads share is taken before any of them starts: where
   // memory is short for it, the plain sweep, which needs none.
@@ -107,6 +109,7 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
   // is short, fewer threads, and without any the plain sweep (it needs none).
   int widest = 1;
   for (int g = 0; g < groups; ++g) widest = std::max(widest, VectorsFor(GroupSweeps(sweeps, groups, g)));
+  if (kind == Kernel::Avx512) widest += widest % 2;  // whole vectors of eight lanes
   struct Scratch {
     std::vector<double> buf;
     std::vector<int8_t> mask;

@@ -28,6 +28,7 @@ bool HaveAvx2Kernel() {
 namespace coilfreq::sweep {
 namespace {
 
+constexpr int V = kLanesPerVector;
 typedef __m256d VecD;
 typedef int32_t Bits;  // four mask bytes
 

@@ -12,6 +12,7 @@
 namespace coilfreq::sweep {
 namespace {
 
+constexpr int V = kLanesPerVector;
 typedef double VecD __attribute__((vector_size(32)));
 typedef int64_t VecL __attribute__((vector_size(32)));
 typedef uint32_t Bits;  // four mask bytes

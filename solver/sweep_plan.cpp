@@ -29,8 +29,6 @@
 namespace coilfreq::sweep {
 namespace {
 
-constexpr int kMaxGroupSweeps = kMaxVectors * kLanesPerVector;
-
 int GroupSweeps(int sweeps, int groups, int g) {
   return sweeps / groups + (g < sweeps % groups ? 1 : 0);
 }
@@ -50,8 +48,12 @@ struct Costs {
   double reference_cell;  // one update of the plain sweep
 };
 
-Costs CostsFor(bool avx2) {
-  if (avx2) return {12.0, 1.4, 1.5, 40.0, 500.0, 0.5, 50000.0, 11.0};
+Costs CostsFor(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::Avx512: return {10.5, 0.9, 1.5, 40.0, 500.0, 0.5, 50000.0, 11.0};
+    case Kernel::Avx2: return {12.0, 1.4, 1.5, 40.0, 500.0, 0.5, 50000.0, 11.0};
+    case Kernel::Portable: break;
+  }
   return {14.0, 6.0, 1.5, 40.0, 500.0, 0.5, 50000.0, 11.0};
 }
 
@@ -88,19 +90,38 @@ double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int
 
 }  // namespace
 
-Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, bool avx2) {
-  Plan best{false, avx2, 1, 1};
+Kernel BestKernel() {
+  if (HaveAvx512Kernel()) return Kernel::Avx512;
+  if (HaveAvx2Kernel()) return Kernel::Avx2;
+  return Kernel::Portable;
+}
+
+int MaxVectors(Kernel k) { return k == Kernel::Avx512 ? kMaxVectorsWide : kMaxVectors; }
+
+const char* KernelName(Kernel k) {
+  switch (k) {
+    case Kernel::Avx512: return "avx512";
+    case Kernel::Avx2: return "avx2";
+    case Kernel::Portable: break;
+  }
+  return "portable";
+}
+
+Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, Kernel kernel) {
+  Plan best{false, kernel, 1, 1};
   if (sweeps <= 0 || Wall < 2 || Ceil < 2) {
     best.reference = true;
     return best;
   }
-  const Costs c = CostsFor(avx2);
-  const int min_groups = (sweeps + kMaxGroupSweeps - 1) / kMaxGroupSweeps;
+  const Costs c = CostsFor(kernel);
+  const int most_vectors = MaxVectors(kernel);
+  const int step_vectors = kernel == Kernel::Avx512 ? 2 : 1;  // eight lanes a vector
+  const int min_groups = (sweeps + most_vectors * kLanesPerVector - 1) / (most_vectors * kLanesPerVector);
   const int lo_threads = threads > 0 ? threads : 1;
   const int hi_threads = threads > 0 ? threads : std::max(1, max_threads);
   double best_time = -1;
   for (int T = lo_threads; T <= hi_threads; ++T) {
-    for (int v = 1; v <= kMaxVectors; ++v) {
+    for (int v = step_vectors; v <= most_vectors; v += step_vectors) {
       const int lanes = v * kLanesPerVector;
       int G = (sweeps + lanes - 1) / lanes;
       // Either the fewest groups of this width, or as many more as make
@@ -119,7 +140,7 @@ Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, bo
         const double time = PlanTime(c, Wall, Ceil, sweeps, used, G) * (1.0 + 0.01 * (used - 1));
         if (best_time < 0 || time < best_time) {
           best_time = time;
-          best = Plan{false, avx2, used, G};
+          best = Plan{false, kernel, used, G};
         }
       }
     }

@@ -2,7 +2,7 @@
 // How a call of the scheduled sweep is carried out, and how that is chosen.
 //
 // A plan cuts the sweeps into groups as equal as possible (each at most
-// kMaxVectors * 4 sweeps, relax_sweeps_kernel.h), which `threads` threads take
+// MaxVectors * 4 sweeps, relax_sweeps_kernel.h), which `threads` threads take
 // in order, each group following the one before a few rows behind; or it runs
 // the plain sweep (`reference`), which for tiny rooms costs less than setting
 // up a pipeline.  Planning is a pure function of the room and a cost model
@@ -14,9 +14,18 @@ struct FieldGrid;
 
 namespace coilfreq::sweep {
 
+// The group kernels, by the instruction set they are built for.
+enum class Kernel { Portable, Avx2, Avx512 };
+
+// The widest kernel this processor runs.
+Kernel BestKernel();
+// Most vectors of kLanesPerVector lanes in one group of that kernel.
+int MaxVectors(Kernel k);
+const char* KernelName(Kernel k);
+
 struct Plan {
   bool reference;
-  bool avx2;
+  Kernel kernel;
   int threads;
   int groups;
 };
@@ -24,7 +33,7 @@ struct Plan {
 // The plan for a call: threads = 0 lets it pick the number of threads (up to
 // max_threads) and the path; threads > 0 uses exactly that many (capped by
 // the number of groups) on the scheduled path.
-Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, bool avx2);
+Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, Kernel kernel);
 
 // Carries out the sweeps by a given plan, bit for bit the plain sweep's
 // result whatever the plan (the tests use it to reach every grouping, thread

@@ -6,16 +6,16 @@
 
 namespace coilfreq {
 
-SweepScheduler::SweepScheduler(int threads) : threads_(threads > 0 ? threads : 0), avx2_(sweep::HaveAvx2Kernel()) {}
+SweepScheduler::SweepScheduler(int threads) : threads_(threads > 0 ? threads : 0), kernel_(sweep::BestKernel()) {}
 
 void SweepScheduler::Replan(int Wall, int Ceil, int sweeps, int available) {
   Wall_ = Wall, Ceil_ = Ceil, sweeps_ = sweeps, available_ = available;
-  plans_.assign(1, sweep::PlanSweeps(Wall, Ceil, sweeps, threads_, available, avx2_));
+  plans_.assign(1, sweep::PlanSweeps(Wall, Ceil, sweeps, threads_, available, kernel_));
   const int most = plans_[0].reference ? 1 : plans_[0].threads;
   if (threads_ == 0 && most > 2) {
     for (int fewer : {most * 3 / 4, most / 2}) {
       if (fewer < 2 || fewer >= plans_.back().threads) continue;
-      plans_.push_back(sweep::PlanSweeps(Wall, Ceil, sweeps, fewer, fewer, avx2_));
+      plans_.push_back(sweep::PlanSweeps(Wall, Ceil, sweeps, fewer, fewer, kernel_));
     }
   }
   seconds_.assign(plans_.size(), -1.0);

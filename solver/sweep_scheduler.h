@@ -37,12 +37,12 @@ class SweepScheduler {
   void Record(std::size_t i, double seconds);
 
   int threads_;
-  bool avx2_;
+  sweep::Kernel kernel_;
   // The room and sweeps the plans are for.
   int Wall_ = -1, Ceil_ = -1, sweeps_ = -1, available_ = -1;
   std::vector<sweep::Plan> plans_;
   std::vector<double> seconds_;  // last time of each plan, < 0: not yet tried
-  sweep::Plan last_plan_{true, false, 1, 1};
+  sweep::Plan last_plan_{true, sweep::Kernel::Portable, 1, 1};
 };
 
 }  // namespace coilfreq
