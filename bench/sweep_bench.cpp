@@ -111,6 +111,8 @@ void SweepFast(benchmark::State& state, int Acc, int threads) {
   state.counters["groups"] = plan.reference ? 0 : plan.groups;
 }
 
+constexpr int kThreadCounts[] = {1, 2, 4, 8, 15};
+
 // The cost model's fit (solver/sweep_plan.cpp): one thread, groups of exactly
 // `vectors` vectors, nanoseconds per column of a step.
 void FitStep(benchmark::State& state, int vectors, sweep::Kernel kernel) {
@@ -159,6 +161,12 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("sweep/fast_all_threads/" + n).c_str(), SweepFast, Acc, 0)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
+    // Fixed thread counts, the scaling of the pipeline.
+    for (int threads : kThreadCounts)
+      if (threads > 1 && threads <= sweep::AvailableThreads())
+        benchmark::RegisterBenchmark(("sweep/fast_threads_" + std::to_string(threads) + "/" + n).c_str(), SweepFast,
+                                     Acc, threads)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
   }
   for (sweep::Kernel kernel : {sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512}) {
     if (kernel > sweep::BestKernel()) continue;
@@ -188,6 +196,18 @@ int main(int argc, char** argv) {
     const Room& r = CachedRoom(Acc);
     std::printf("%6d %7d %5d %10.1f %10.1f %10.1f %8.1f %8.1f\n", Acc, r.Wall, r.Ceil, ref / 1e6, one / 1e6,
                 all / 1e6, ref > 0 ? one / ref : 0.0, ref > 0 ? all / ref : 0.0);
+  }
+  std::printf("\nCell updates per second (millions) with a fixed number of threads\n%6s", "size");
+  for (int threads : kThreadCounts) std::printf(" %9d", threads);
+  std::printf("\n");
+  for (int Acc : sizes) {
+    std::printf("%6d", Acc);
+    for (int threads : kThreadCounts) {
+      const std::string name = threads == 1 ? "fast_1_thread" : "fast_threads_" + std::to_string(threads);
+      auto it = collector.rate.find("sweep/" + name + "/" + std::to_string(Acc));
+      std::printf(" %9.1f", it == collector.rate.end() ? 0.0 : it->second / 1e6);
+    }
+    std::printf("\n");
   }
   // The least-squares line of the step's time per column against vectors.
   for (const char* kernel : {"portable", "avx2", "avx512"}) {
