@@ -158,6 +158,10 @@ void MapsStraightforward(benchmark::State& state) {
   Run& r = TheRun();
   for (auto _ : state) WriteMapsStraightforwardly(r.grid, int(r.c.Wall), int(r.c.Ceil), r.c.AcF);
 }
+void Sweeps(benchmark::State& state) {
+  Run& r = TheRun();
+  for (auto _ : state) RelaxSweeps(r.scheduler, r.grid, r.c, r.s);
+}
 void Charge(benchmark::State& state) {
   Run& r = TheRun();
   for (auto _ : state) benchmark::DoNotOptimize(GaussCharge<E>(r.grid, r.c, r.sphere));
@@ -168,6 +172,7 @@ BENCHMARK(PassPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2
 BENCHMARK(MapsFast)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 BENCHMARK(MapsWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MapsStraightforward)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(Charge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,7 +5,8 @@
 // needs its freshly updated west neighbour, through a division), so a core
 // spends most of its time waiting.  Here consecutive sweeps run together,
 // each two rows behind the one before (relax_sweeps_kernel.h): a group of up
-// to 32 sweeps fills a core's vector units with independent chains, and the
+// to 32 sweeps (64 with AVX-512) fills a core's vector units with independent
+// chains, and the
 // groups form a pipeline across threads, each group a few rows behind the
 // group before.  Every value is computed from the same operands, in the same
 // order and with the same roundings as in the plain sweep.

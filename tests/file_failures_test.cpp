@@ -296,6 +296,7 @@ struct Shortage {
   rlim_t address_space;  // bytes
   bool one_process;      // no thread can be started
 };
+void PrintTo(const Shortage& c, std::ostream* os) { *os << c.name; }
 
 class ShortOf : public ::testing::TestWithParam<Shortage> {};
 
