@@ -4,10 +4,12 @@
 // and 2000 (Wall = Acc * sqrt(60/96) cells, Ceil = Acc * sqrt(96/60)), with a
 // held secondary column on the axis, a primary ring, a toroid, a strike rail
 // and the Gauss circle marks, and a smooth starting field.  The scheduled
-// sweep runs whole passes (1000 sweeps, as the program does) on one thread
-// and on every thread the process may use; the plain sweep runs a few sweeps
-// an iteration, its rate does not depend on how many.  At the end the ratios
-// to the plain sweep are printed.
+// sweep runs whole passes (1000 sweeps, as the program does) on 1, 2, 4, 8
+// and 15 threads and as the program chooses (every thread the process may
+// use, tuned); the plain sweep runs a few sweeps an iteration, its rate does
+// not depend on how many.  At the end the ratios to the plain sweep and the
+// rates by thread count are printed, and the fit of the planner's costs
+// (solver/sweep_plan.cpp) from the "fit" benchmarks.
 //
 //   build/bench/sweep_bench [--benchmark_repetitions=3] [--benchmark_filter=...]
 
@@ -101,9 +103,9 @@ void SweepFast(benchmark::State& state, int Acc, int threads) {
   const int sweeps = 1000;
   SweepScheduler scheduler(threads);
   // The first passes of a run try the thread counts worth trying (at most
-  // three); the rate measured is the one the rest of the run gets.
+  // four); the rate measured is the one the rest of the run gets.
   if (threads == 0)
-    for (int i = 0; i < 3; ++i) scheduler.Sweep(r.grid, r.Wall, r.Ceil, sweeps);
+    for (int i = 0; i < 4; ++i) scheduler.Sweep(r.grid, r.Wall, r.Ceil, sweeps);
   for (auto _ : state) scheduler.Sweep(r.grid, r.Wall, r.Ceil, sweeps);
   state.counters["upd/s"] = benchmark::Counter(r.UpdatesPerSweep() * sweeps, benchmark::Counter::kIsIterationInvariantRate);
   const sweep::Plan plan = scheduler.LastPlan();

@@ -13,7 +13,7 @@ void SweepScheduler::Replan(int Wall, int Ceil, int sweeps, int available) {
   plans_.assign(1, sweep::PlanSweeps(Wall, Ceil, sweeps, threads_, available, kernel_));
   const int most = plans_[0].reference ? 1 : plans_[0].threads;
   if (threads_ == 0 && most > 2) {
-    for (int fewer : {most * 3 / 4, most / 2}) {
+    for (int fewer : {most * 3 / 4, most / 2, most / 4}) {
       if (fewer < 2 || fewer >= plans_.back().threads) continue;
       plans_.push_back(sweep::PlanSweeps(Wall, Ceil, sweeps, fewer, fewer, kernel_));
     }

@@ -6,8 +6,8 @@
 // tenth of a millisecond) is done once.  Where the plan uses several threads,
 // fewer may do better when other programs keep some processors busy: a
 // pipeline of threads goes at the pace of its slowest.  So the plans for
-// three quarters and half of the threads are tried too, each once, and the
-// fastest is used from then on; when it becomes much slower than it was, the
+// three quarters, half and a quarter of the threads are tried too, each
+// once, and the fastest is used from then on; when it becomes much slower than it was, the
 // others are tried again.  The owner (the pass loop, a benchmark, a test)
 // keeps one scheduler for as long as the calls belong together.
 
