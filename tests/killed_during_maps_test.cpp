@@ -49,6 +49,18 @@ struct Pass {
   std::size_t potential, gradient;  // hashes of the maps' texts
 };
 
+// True while a new text of the file `name` is being written beside it (its
+// temporary file, named from it and ending in ".partial", is there).
+bool BeingWritten(const fs::path& dir, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string e = entry.path().filename().string();
+    if (e.size() > name.size() && e.compare(0, name.size() + 1, name + ".") == 0 && e.ends_with(".partial"))
+      return true;
+  }
+  return false;
+}
+
 class KilledDuringMaps : public InTempDir {
  protected:
   std::vector<Pass> WorkOutPasses(int passes) {
@@ -99,8 +111,8 @@ TEST_F(KilledDuringMaps, LeavesOnlyStatesOfTheInOrderProgram) {
     };
     ASSERT_TRUE(run.WaitFor([&] { return records_seen() >= std::size_t(records_first); })) << run.Err();
     if (round % 2 == 0) {
-      const char* partial = round % 4 == 0 ? "voutput.xls.partial" : "soutput.xls.partial";
-      ASSERT_TRUE(run.WaitFor([&] { return fs::exists(dir / partial); })) << partial;
+      const std::string map = round % 4 == 0 ? "voutput.xls" : "soutput.xls";
+      ASSERT_TRUE(run.WaitFor([&] { return BeingWritten(dir, map); })) << map;
       std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(rng)));
