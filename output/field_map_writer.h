@@ -13,8 +13,9 @@
 // (text_file.h).
 //
 // Small maps, and any map when the copy or the thread cannot be had (memory
-// or threads short), are written at once on the calling thread: Begin
-// returns when they are done, and Finish gives their outcome.
+// or threads short, or a grid so large that a copy would crowd the machine's
+// memory), are written at once on the calling thread: Begin returns when
+// they are done, and Finish gives their outcome.
 
 #include <cerrno>
 #include <cstring>
@@ -54,7 +55,11 @@ class FieldMapWriter {
     Join();
     outcome_ = Outcome{};
     const std::size_t values = std::size_t(2 * Wall + 1) * std::size_t(Ceil + 1);
-    if (values >= kBackgroundFrom) {
+    // The copy doubles the potentials' memory: taken only where the machine
+    // has it to spare (decided once, at the first pass).
+    if (copy_fits_ < 0)
+      copy_fits_ = double(g.a.size()) * sizeof(float) <= 0.5 * AvailableMemoryBytes() ? 1 : 0;
+    if (values >= kBackgroundFrom && copy_fits_ == 1) {
       try {
         snapshot_.xsize = g.xsize;
         snapshot_.ysize = g.ysize;
@@ -106,6 +111,7 @@ class FieldMapWriter {
   }
 
   int threads_;
+  int copy_fits_ = -1;  // -1: not yet known
   FieldGrid snapshot_;
   std::thread worker_;
   Outcome outcome_;
