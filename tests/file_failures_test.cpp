@@ -158,7 +158,7 @@ TEST(FileFailures, MapReplacedByADirectoryBetweenPassesAndBack) {
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), 128 + SIGINT);
   EXPECT_EQ(run.Err(), warning + again);
-  EXPECT_FALSE(fs::exists(dir / "voutput.xls.partial"));
+  ExpectWholeMaps(dir);
   fs::remove_all(dir);
 }
 

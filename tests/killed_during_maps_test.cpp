@@ -94,7 +94,7 @@ class KilledDuringMaps : public InTempDir {
 };
 
 TEST_F(KilledDuringMaps, LeavesOnlyStatesOfTheInOrderProgram) {
-  const std::vector<Pass> passes = WorkOutPasses(8);
+  const std::vector<Pass> passes = WorkOutPasses(40);
   const std::hash<std::string> hash;
   std::mt19937 rng(20261224);
   for (int round = 0; round < 12; ++round) {
