@@ -23,6 +23,7 @@
 #include "grid/geometry_dump.h"
 #include "grid/grid_limit.h"
 #include "grid/rasterize.h"
+#include "output/field_map_writer.h"
 #include "output/field_maps.h"
 #include "output/output_format.h"
 #include "output/text_file.h"
@@ -82,27 +83,51 @@ bool ReportPass(Con& con, typename E::Count count, const PassFigures& f, std::st
   return false;
 }
 
-// Both maps rewritten from scratch, potentials first.  A map that cannot be
-// written either stops the program (false) or is skipped for this pass.
+// Which maps failed when last written.
+struct MapFailures {
+  bool potential = false;
+  bool gradient = false;
+};
+
+// The outcome of a pass's maps, told by the edition's policy: a map that
+// could not be written either stops the program (false) or is skipped for
+// the pass.  A map that keeps failing (a full disk) is warned of once, when
+// it begins to fail, and once more when it is written again.
 template <class E, class Con>
-bool WriteFieldMaps(Con& con, const FieldGrid& g, const CoilParametersT<E>& c) {
-  std::string error;
-  const int Wall = int(c.Wall), Ceil = int(c.Ceil);
-  if (!WritePotentialMap<E>(g, Wall, Ceil, &error) && !GoOnWithoutFile<E>(con, error, " (not written this pass)"))
-    return false;
-  if (!WriteGradientMap<E>(g, Wall, Ceil, c.AcF, &error) && !GoOnWithoutFile<E>(con, error, " (not written this pass)"))
-    return false;
-  return true;
+bool ReportFieldMaps(Con& con, const typename FieldMapWriter<E>::Outcome& outcome, MapFailures& failing) {
+  using F = OutputFormat<E>;
+  auto report = [&con](const std::string& error, const char* name, bool& was_failing) {
+    if (error.empty()) {
+      if (was_failing) con.Warn(std::string(name) + ": written again");
+      was_failing = false;
+      return true;
+    }
+    if (was_failing) return true;
+    was_failing = true;
+    return GoOnWithoutFile<E>(con, error, " (not written from this pass on, until it can be)");
+  };
+  return report(outcome.potential_error, F::kPotentialMap, failing.potential) &&
+         report(outcome.gradient_error, F::kGradientMap, failing.gradient);
 }
 
 // The pass loop: sweeps, the one-time correction, the charge, the figures,
 // the report, then the maps; it ends after any pass but the first whose
 // change is below 0.0001 % in size, or when the user stops it.
+//
+// A pass's maps are written while the next pass sweeps (field_map_writer.h)
+// and are whole before anything of that pass is shown or written: before the
+// correction's note, the pass line and its record.  They are whole before
+// the final prompt and, in an edition with a pause menu, before the menu.
 template <class E, class Con>
 PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
                     RunState<E>& s) {
+  SweepScheduler scheduler;
+  FieldMapWriter<E> maps;
+  MapFailures failing;
+  const int Wall = int(c.Wall), Ceil = int(c.Ceil);
   for (;;) {
-    RelaxSweeps(g, c, s);
+    RelaxSweeps(scheduler, g, c, s);
+    if (!ReportFieldMaps<E>(con, maps.Finish(), failing)) return PassesEnd::Failed;
     CorrectSecondaryVoltage(g, c, s, [&con] { con.Note(kSecondaryVoltageCorrection); });
     const auto Qt = GaussCharge<E>(g, c, sphere);
     const PassFigures f = EvaluatePass<E>(double(Qt), c, s.Cap1);
@@ -114,8 +139,12 @@ PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const G
       return PassesEnd::Failed;
     }
     s.Cap1 = f.Cap;
-    if (!WriteFieldMaps<E>(con, g, c)) return PassesEnd::Failed;
-    if (RunSettled(s)) return PassesEnd::Settled;
+    maps.Begin(g, Wall, Ceil, c.AcF);
+    const bool settled = RunSettled(s);
+    if (settled || E::kPauseMenu) {
+      if (!ReportFieldMaps<E>(con, maps.Finish(), failing)) return PassesEnd::Failed;
+    }
+    if (settled) return PassesEnd::Settled;
     switch (con.PauseCheck()) {
       case Pause::Continue: break;
       case Pause::Stop: return PassesEnd::Stopped;
