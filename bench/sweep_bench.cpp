@@ -123,7 +123,9 @@ void FitStep(benchmark::State& state, int vectors, sweep::Kernel kernel) {
   const sweep::Plan plan{false, kernel, 1, groups};
   for (auto _ : state) sweep::RunPlan(r.grid, r.Wall, r.Ceil, sweeps, plan);
   const int n = sweeps / groups;
-  const double column_steps = double(groups) * double(r.Ceil - 1 + 2 * (n - 1)) * double(r.Wall - 1);
+  // A step walks Wall + L blocks (the lanes trail one column each), R + n steps a group.
+  const double column_steps =
+      double(groups) * double(r.Ceil - 1 + n) * double(r.Wall + vectors * sweep::kLanesPerVector);
   state.counters["ns/col"] =
       benchmark::Counter(column_steps * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

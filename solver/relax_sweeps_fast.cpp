@@ -4,7 +4,7 @@
 // Why it is fast: the plain sweep is one long dependency chain (each cell
 // needs its freshly updated west neighbour, through a division), so a core
 // spends most of its time waiting.  Here consecutive sweeps run together,
-// each two rows behind the one before (relax_sweeps_kernel.h): a group of up
+// each a row and a column behind the one before (relax_sweeps_kernel.h): a group of up
 // to 32 sweeps (64 with AVX-512) fills a core's vector units with independent
 // chains, and the
 // groups form a pipeline across threads, each group a few rows behind the
@@ -36,12 +36,13 @@
 namespace coilfreq {
 namespace sweep {
 
+// One buffer of the blocks -1 .. Wall + L - 1 of L + 1 slots (L lanes),
+// with room for the blocks to slide kSlideBlocks steps to the left.
 std::size_t GroupBufferDoubles(int Wall, int vectors) {
-  return 2 * (std::size_t(Wall) + 1) * std::size_t(vectors * kLanesPerVector + 1);
+  const std::size_t L = std::size_t(vectors) * kLanesPerVector;
+  return (std::size_t(Wall) + L + 1 + kSlideBlocks) * (L + 1);
 }
-std::size_t GroupMaskBytes(int Wall, int vectors) {
-  return 2 * (std::size_t(Wall) + 1) * std::size_t(vectors * kLanesPerVector + 1);
-}
+std::size_t GroupMaskBytes(int Wall, int vectors) { return GroupBufferDoubles(Wall, vectors); }
 
 void WaitForProgress(const int* progress, int need) {
   // Spin a few microseconds (a step of the group before takes about that
@@ -97,14 +98,15 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
 
   // Everything the threads share is taken before any of them starts: where
   // memory is short for it, the plain sweep, which needs none.
-  std::vector<double> divisor;
+  std::vector<double> lane_divisor;
   try {
-    divisor.resize(std::size_t(Wall) + 1);
+    lane_divisor.assign(std::size_t(Wall) + 2 * kMostLanes + 1, 1.0);
   } catch (const std::bad_alloc&) {
     RelaxSweepsReference(grid, Wall, Ceil, sweeps);
     return;
   }
-  for (int x = 0; x <= Wall; ++x) divisor[std::size_t(x)] = double(static_cast<float>(8.0 * double(x)));
+  for (int x = 1; x <= Wall - 1; ++x)
+    lane_divisor[std::size_t(Wall + kMostLanes - x)] = double(static_cast<float>(8.0 * double(x)));
 
   // Scratch for every thread, taken before any thread starts; where memory
   // is short, fewer threads, and without any the plain sweep (it needs none).
@@ -155,7 +157,7 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
       job.vectors = VectorsFor(job.sweeps);
       job.buf = mine.buf.data();
       job.mask = mine.mask.data();
-      job.divisor = divisor.data();
+      job.lane_divisor = lane_divisor.data();
       job.wait_for = threaded && g > 0 ? &progress[std::size_t(g - 1)].rows : nullptr;
       job.progress = threaded ? &progress[std::size_t(g)].rows : nullptr;
       kernel(job);

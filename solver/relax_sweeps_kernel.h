@@ -2,11 +2,12 @@
 // Internals of the scheduled sweep, shared by the scheduler and the kernels.
 //
 // A group of n consecutive sweeps (the lanes) goes up the grid together: in
-// step t, lane j (sweep s + j) relaxes row t - 2j.  Lane j reads only what
-// lane j - 1 wrote in the two steps before (its east, centre and north
-// values) and what it wrote itself one step before (its south values), so
-// the lanes' rows are independent and their dependency chains along x run
-// side by side in vector registers.  The intermediate sweeps live in a small
+// step t, lane j (sweep s + j) relaxes row t - j, each lane one column
+// behind the one before.  Lane j reads only what lane j - 1 wrote one step
+// before (its east and centre values) and one column before in this step
+// (its north value), and what it wrote itself one step before (its south
+// values), so the lanes' dependency chains along x run side by side in
+// vector registers.  The intermediate sweeps live in a small
 // per-group buffer laid out lane-fastest; the grid itself is read once (the
 // state before the group's first sweep) and written once (the state after
 // its last sweep) per row.  The axis update of a row follows that row: it
@@ -27,6 +28,10 @@ constexpr int kLanesPerVector = 4;
 // takes up to twice as many (64 sweeps), enough to keep its divider busy.
 constexpr int kMaxVectors = 8;
 constexpr int kMaxVectorsWide = 16;
+constexpr int kMostLanes = kMaxVectorsWide * kLanesPerVector;
+// A group's buffer slides one block to the left every step, and back by this
+// many blocks once it reaches the start (relax_sweeps_kernel.inc).
+constexpr int kSlideBlocks = 64;
 
 // One group of sweeps for one kernel call.  Plain data; built by the scheduler.
 struct GroupJob {
@@ -37,9 +42,12 @@ struct GroupJob {
   int Ceil;              // >= 2
   int sweeps;            // n, 1 .. vectors * kLanesPerVector
   int vectors;           // kernel width in vectors, 1 .. kMaxVectors (kMaxVectorsWide)
-  double* buf;           // 2 * (Wall + 1) * (vectors * 4 + 1) doubles
-  int8_t* mask;          // 2 * (Wall + 1) * (vectors * 4 + 1) bytes
-  const double* divisor; // divisor[x] = float(8 x) widened, x = 0 .. Wall
+  double* buf;           // GroupBufferDoubles(Wall, vectors)
+  int8_t* mask;          // GroupMaskBytes(Wall, vectors)
+  // lane_divisor[Wall + kMostLanes - x] = float(8 x) widened for x = 1 ..
+  // Wall - 1, and 1 for the other x = -kMostLanes .. Wall + kMostLanes (lanes
+  // outside the interior, whose results are not kept).
+  const double* lane_divisor;
   const int* wait_for;   // the group before, still running; null if done
   int* progress;         // rows final for this group's last sweep; may be null
 };

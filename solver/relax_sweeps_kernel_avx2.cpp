@@ -36,6 +36,10 @@ inline VecD LoadD(const double* p) { return _mm256_loadu_pd(p); }
 inline void StoreD(double* p, VecD v) { _mm256_storeu_pd(p, v); }
 inline VecD Splat(double d) { return _mm256_set1_pd(d); }
 inline VecD Round(VecD v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+inline VecD ShiftIn(VecD below, VecD v) {
+  // [below2, below3, v0, v1], then the odd and even picks [below3, v0, v1, v2].
+  return _mm256_shuffle_pd(_mm256_permute2f128_pd(below, v, 0x21), v, 0x5);
+}
 inline VecD Select(Bits held, VecD old, VecD fresh) {
   const __m256d m = _mm256_castsi256_pd(_mm256_cvtepi8_epi64(_mm_cvtsi32_si128(held)));
   return _mm256_blendv_pd(fresh, old, m);

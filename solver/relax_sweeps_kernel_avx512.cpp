@@ -39,6 +39,9 @@ inline VecD LoadD(const double* p) { return _mm512_loadu_pd(p); }
 inline void StoreD(double* p, VecD v) { _mm512_storeu_pd(p, v); }
 inline VecD Splat(double d) { return _mm512_set1_pd(d); }
 inline VecD Round(VecD v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
+inline VecD ShiftIn(VecD below, VecD v) {
+  return _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(v), _mm512_castpd_si512(below), 7));
+}
 inline VecD Select(Bits held, VecD old, VecD fresh) {
   const __mmask8 keep = _mm512_movepi64_mask(_mm512_cvtepi8_epi64(_mm_cvtsi64_si128(held)));
   return _mm512_mask_blend_pd(keep, fresh, old);

@@ -28,6 +28,7 @@ inline VecD Round(VecD v) {
   return VecD{double(static_cast<float>(v[0])), double(static_cast<float>(v[1])),
               double(static_cast<float>(v[2])), double(static_cast<float>(v[3]))};
 }
+inline VecD ShiftIn(VecD below, VecD v) { return VecD{below[3], v[0], v[1], v[2]}; }
 inline VecD Select(Bits held, VecD old, VecD fresh) {
   int8_t b[4];
   __builtin_memcpy(b, &held, 4);

@@ -57,15 +57,17 @@ Costs CostsFor(Kernel kernel) {
   return {14.0, 6.0, 1.5, 40.0, 500.0, 0.5, 50000.0, 11.0};
 }
 
+// A step walks Wall + L blocks (the lanes trail one column each).
 double StepTime(const Costs& c, int Wall, int vectors, bool threaded) {
-  return double(Wall - 1) * (c.chain_column + vectors * c.vector_column) + double(Wall) * c.step_column +
+  const double blocks = double(Wall) + double(vectors) * kLanesPerVector;
+  return blocks * (c.chain_column + vectors * c.vector_column) + blocks * c.step_column +
          c.step + (threaded ? c.handoff + double(Wall) * c.handoff_column : 0.0);
 }
 
 // Finish time of the last group when `threads` threads take the `groups`
 // groups in order (in the steady state, round-robin).  Group g may start when
-// a thread is free and the group before is 2n steps ahead; it cannot end
-// before the group before has ended and it has done its last 2n steps.
+// a thread is free and the group before is n steps ahead; it cannot end
+// before the group before has ended and it has done its last n steps.
 double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int groups) {
   const int R = Ceil - 1;
   std::vector<double> start(groups), finish(groups);
@@ -78,11 +80,11 @@ double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int
     if (g >= 1) {
       const int np = GroupSweeps(sweeps, groups, g - 1);
       const double taup = StepTime(c, Wall, VectorsFor(np), threads > 1);
-      s = std::max(s, start[g - 1] + 2.0 * np * taup);
-      f = finish[g - 1] + 2.0 * n * tau;
+      s = std::max(s, start[g - 1] + double(np) * taup);
+      f = finish[g - 1] + double(n) * tau;
     }
     start[g] = s;
-    finish[g] = std::max(f, s + double(R + 2 * (n - 1)) * tau);
+    finish[g] = std::max(f, s + double(R + n) * tau);
     last = std::max(last, finish[g]);
   }
   return last;
