@@ -36,13 +36,13 @@
 namespace coilfreq {
 namespace sweep {
 
-// One buffer of the blocks -1 .. Wall + L - 1 of L + 1 slots (L lanes),
-// with room for the blocks to slide kSlideBlocks steps to the left.
-std::size_t GroupBufferDoubles(int Wall, int vectors) {
+// The blocks -1 .. Wall + L - 1 of L + 1 slots (L lanes), and room for them
+// to slide one block to the left in each of the group's Ceil - 1 + L steps.
+std::size_t GroupBufferDoubles(int Wall, int Ceil, int vectors) {
   const std::size_t L = std::size_t(vectors) * kLanesPerVector;
-  return (std::size_t(Wall) + L + 1 + kSlideBlocks) * (L + 1);
+  return (std::size_t(Wall) + std::size_t(Ceil) + 2 * L) * (L + 1);
 }
-std::size_t GroupMaskBytes(int Wall, int vectors) { return GroupBufferDoubles(Wall, vectors); }
+std::size_t GroupMaskBytes(int Wall, int Ceil, int vectors) { return GroupBufferDoubles(Wall, Ceil, vectors); }
 
 void WaitForProgress(const int* progress, int need) {
   // Spin a few microseconds (a step of the group before takes about that
@@ -108,8 +108,14 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
   for (int x = 1; x <= Wall - 1; ++x)
     lane_divisor[std::size_t(Wall + kMostLanes - x)] = double(static_cast<float>(8.0 * double(x)));
 
-  // Scratch for every thread, taken before any thread starts; where memory
-  // is short, fewer threads, and without any the plain sweep (it needs none).
+  // A group's blocks cut into tiles of at least 2 * kMostLanes blocks each.
+  const int tiles = std::clamp(plan.tiles, 1, std::max(1, Wall / (2 * kMostLanes)));
+  const int jobs = groups * tiles;
+
+  // Buffers for the groups under way, taken before any thread starts: group
+  // g takes buffer g % buffers once the group before it there is done.
+  // Where memory is short, fewer buffers (and threads), and without any the
+  // plain sweep (it needs none).
   int widest = 1;
   for (int g = 0; g < groups; ++g) widest = std::max(widest, VectorsFor(GroupSweeps(sweeps, groups, g)));
   if (kind == Kernel::Avx512) widest += widest % 2;  // whole vectors of eight lanes
@@ -118,35 +124,41 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
     std::vector<int8_t> mask;
   };
   std::vector<Scratch> scratch;
+  const int wanted = threads > 1 ? std::min(groups, threads + 1) : 1;
   try {
-    scratch.reserve(std::size_t(threads));
-    for (int i = 0; i < threads; ++i)
-      scratch.push_back({std::vector<double>(GroupBufferDoubles(Wall, widest)),
-                         std::vector<int8_t>(GroupMaskBytes(Wall, widest))});
+    scratch.reserve(std::size_t(wanted));
+    for (int i = 0; i < wanted; ++i)
+      scratch.push_back({std::vector<double>(GroupBufferDoubles(Wall, Ceil, widest)),
+                         std::vector<int8_t>(GroupMaskBytes(Wall, Ceil, widest))});
   } catch (const std::bad_alloc&) {
     if (scratch.empty()) {
       RelaxSweepsReference(grid, Wall, Ceil, sweeps);
       return;
     }
   }
+  const int buffers = int(scratch.size());
+  const bool threaded = threads > 1 && (buffers > 1 || tiles > 1);
 
-  // One progress counter a group, each on its own cache line.  Threads take
-  // the groups in order as they become free; a group follows the one before
-  // it, which is already under way, so any number of threads makes progress.
+  // One progress counter a job (a tile of a group), each on its own cache
+  // line.  Threads take the jobs in order as they become free; a job waits
+  // only for jobs before it, which are already under way, so any number of
+  // threads makes progress.
   struct alignas(64) Progress {
-    int rows;
+    int value;
   };
-  std::unique_ptr<Progress[]> progress(new (std::nothrow) Progress[std::size_t(groups)]);
+  std::unique_ptr<Progress[]> progress(new (std::nothrow) Progress[std::size_t(jobs)]);
   if (!progress) {
     RelaxSweepsReference(grid, Wall, Ceil, sweeps);
     return;
   }
-  for (int g = 0; g < groups; ++g) progress[std::size_t(g)].rows = 0;
-  std::atomic<int> next_group{0};
-  const bool threaded = scratch.size() > 1;
+  for (int i = 0; i < jobs; ++i) progress[std::size_t(i)].value = 0;
+  std::atomic<int> next_job{0};
+  auto counter = [&](int g, int k) { return &progress[std::size_t(g) * std::size_t(tiles) + std::size_t(k)].value; };
 
-  auto worker = [&](Scratch& mine) {
-    for (int g; (g = next_group.fetch_add(1, std::memory_order_relaxed)) < groups;) {
+  auto worker = [&] {
+    for (int i; (i = next_job.fetch_add(1, std::memory_order_relaxed)) < jobs;) {
+      const int g = i / tiles, k = i % tiles;
+      Scratch& mine = scratch[std::size_t(g % buffers)];
       GroupJob job;
       job.a = grid.a.data();
       job.p = grid.p.data();
@@ -158,8 +170,12 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
       job.buf = mine.buf.data();
       job.mask = mine.mask.data();
       job.lane_divisor = lane_divisor.data();
-      job.wait_for = threaded && g > 0 ? &progress[std::size_t(g - 1)].rows : nullptr;
-      job.progress = threaded ? &progress[std::size_t(g)].rows : nullptr;
+      job.tile = k;
+      job.tiles = tiles;
+      job.wait_for = threaded && g > 0 ? counter(g - 1, tiles - 1) : nullptr;
+      job.wait_tile = threaded && k > 0 ? counter(g, k - 1) : nullptr;
+      job.wait_free = threaded && g >= buffers ? counter(g - buffers, tiles - 1) : nullptr;
+      job.progress = threaded ? counter(g, k) : nullptr;
       kernel(job);
     }
   };
@@ -167,19 +183,20 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
   // mode, treatment of tiny numbers), as the plain sweep would.
   std::fenv_t environment;
   std::fegetenv(&environment);
-  auto helper = [&](Scratch& mine) {
+  auto helper = [&] {
     std::fesetenv(&environment);
-    worker(mine);
+    worker();
   };
   std::vector<std::thread> helpers;
   try {
-    helpers.reserve(scratch.size() - 1);
-    for (std::size_t i = 1; i < scratch.size(); ++i) helpers.emplace_back(helper, std::ref(scratch[i]));
+    const int more = threaded ? threads - 1 : 0;
+    helpers.reserve(std::size_t(more));
+    for (int i = 0; i < more; ++i) helpers.emplace_back(helper);
   } catch (const std::exception&) {
     // No more threads (or memory for them) to be had: those running and
     // this one do the work.
   }
-  worker(scratch[0]);
+  worker();
   for (auto& h : helpers) h.join();
 }
 

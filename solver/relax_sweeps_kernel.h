@@ -29,9 +29,6 @@ constexpr int kLanesPerVector = 4;
 constexpr int kMaxVectors = 8;
 constexpr int kMaxVectorsWide = 16;
 constexpr int kMostLanes = kMaxVectorsWide * kLanesPerVector;
-// A group's buffer slides one block to the left every step, and back by this
-// many blocks once it reaches the start (relax_sweeps_kernel.inc).
-constexpr int kSlideBlocks = 64;
 
 // One group of sweeps for one kernel call.  Plain data; built by the scheduler.
 struct GroupJob {
@@ -48,13 +45,18 @@ struct GroupJob {
   // Wall - 1, and 1 for the other x = -kMostLanes .. Wall + kMostLanes (lanes
   // outside the interior, whose results are not kept).
   const double* lane_divisor;
-  const int* wait_for;   // the group before, still running; null if done
-  int* progress;         // rows final for this group's last sweep; may be null
+  int tile;              // this call's share of the group's blocks, 0 .. tiles - 1
+  int tiles;             // >= 1; Wall >= 2 * kMostLanes * tiles
+  const int* wait_for;   // the group before's last tile, still running; null if done
+  const int* wait_tile;  // the tile before, still running; null if none or done
+  const int* wait_free;  // the last tile of the group that used buf before; null if none
+  int* progress;         // last tile: rows final for the group's last sweep;
+                         // other tiles: steps done; may be null
 };
 
 // Scratch a group of `vectors` needs, for a room of `Wall` columns.
-std::size_t GroupBufferDoubles(int Wall, int vectors);
-std::size_t GroupMaskBytes(int Wall, int vectors);
+std::size_t GroupBufferDoubles(int Wall, int Ceil, int vectors);
+std::size_t GroupMaskBytes(int Wall, int Ceil, int vectors);
 
 // The kernels.  The portable one runs anywhere; the AVX2 and AVX-512 ones
 // only where the processor has them (see HaveAvx2Kernel, HaveAvx512Kernel).

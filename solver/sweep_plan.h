@@ -28,6 +28,7 @@ struct Plan {
   Kernel kernel;
   int threads;
   int groups;
+  int tiles = 1;  // threads sharing one group's row walk, each a part of it
 };
 
 // The plan for a call: threads = 0 lets it pick the number of threads (up to
