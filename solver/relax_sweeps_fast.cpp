@@ -108,8 +108,8 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
   for (int x = 1; x <= Wall - 1; ++x)
     lane_divisor[std::size_t(Wall + kMostLanes - x)] = double(static_cast<float>(8.0 * double(x)));
 
-  // A group's blocks cut into tiles of at least 2 * kMostLanes blocks each.
-  const int tiles = std::clamp(plan.tiles, 1, std::max(1, Wall / (2 * kMostLanes)));
+  // A group's blocks cut into tiles of at least kMostLanes columns each.
+  const int tiles = std::clamp(plan.tiles, 1, std::max(1, Wall / kMostLanes));
   const int jobs = groups * tiles;
 
   // Buffers for the groups under way, taken before any thread starts: group

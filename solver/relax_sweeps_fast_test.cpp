@@ -47,7 +47,8 @@ FieldGrid RandomGrid(int Wall, int Ceil, unsigned seed, int percent, int padding
 std::string Describe(int Wall, int Ceil, int sweeps, const sweep::Plan& plan) {
   return "Wall " + std::to_string(Wall) + ", Ceil " + std::to_string(Ceil) + ", " +
          std::to_string(sweeps) + " sweeps, " + std::to_string(plan.threads) + " threads, " +
-         std::to_string(plan.groups) + " groups, " + sweep::KernelName(plan.kernel);
+         std::to_string(plan.groups) + " groups, " + std::to_string(plan.tiles) + " tiles, " +
+         sweep::KernelName(plan.kernel);
 }
 
 bool SameBits(const FieldGrid& a, const FieldGrid& b) {
@@ -129,11 +130,42 @@ TEST(RelaxSweepsFast, SuccessivePassesOnPaddedRowsStayIdentical) {
   }
 }
 
+// A group's row walk cut into tiles, each its own job: with as many threads
+// as tiles, fewer (a tile then runs after the one before has finished), and
+// more; groups of every width, one group and many in flight; a dense mask
+// (held cells at the tile edges) and a sparse one; and rooms just wide
+// enough for the tiles, where the first tile is no wider than the axis
+// needs.
+TEST(RelaxSweepsFast, TiledRowWalksMatchTheReference) {
+  struct Case {
+    int Wall, Ceil, sweeps, percent;
+  };
+  const Case cases[] = {{200, 41, 150, 1}, {131, 70, 97, 15}, {256, 9, 64, 5}};
+  unsigned seed = 300;
+  for (const Case& c : cases) {
+    const FieldGrid start = RandomGrid(c.Wall, c.Ceil, seed++, c.percent);
+    FieldGrid expected = start;
+    RelaxSweepsReference(expected, c.Wall, c.Ceil, c.sweeps);
+    for (sweep::Kernel kernel : {sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512}) {
+      if (kernel > sweep::BestKernel()) continue;
+      const int most = sweep::MaxVectors(kernel) * sweep::kLanesPerVector;
+      for (int groups : {(c.sweeps + most - 1) / most, 5, c.sweeps / 3})
+        for (int tiles : {2, 3, 4})
+          for (int threads : {1, 2, 3, 7, 16}) {
+            const sweep::Plan plan{false, kernel, threads, groups, tiles};
+            FieldGrid got = start;
+            sweep::RunPlan(got, c.Wall, c.Ceil, c.sweeps, plan);
+            ASSERT_TRUE(SameBits(got, expected)) << Describe(c.Wall, c.Ceil, c.sweeps, plan);
+          }
+    }
+  }
+}
+
 // Under another rounding mode the two still agree: every rounding is the
 // processor's own conversion or operation, in the caller's mode, on every
 // thread (no rounding emulated by other means).
 TEST(RelaxSweepsFast, MatchesUnderTheCallersRoundingModeOnEveryThread) {
-  const int Wall = 23, Ceil = 90;
+  const int Wall = 140, Ceil = 90;
   const FieldGrid start = RandomGrid(Wall, Ceil, 5, 2);
   for (sweep::Kernel kernel : {sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512}) {
     if (kernel > sweep::BestKernel()) continue;
@@ -142,7 +174,7 @@ TEST(RelaxSweepsFast, MatchesUnderTheCallersRoundingModeOnEveryThread) {
       const int saved = std::fegetround();
       std::fesetround(mode);
       RelaxSweepsReference(expected, Wall, Ceil, 200);
-      sweep::RunPlan(got, Wall, Ceil, 200, {false, kernel, 4, 50});
+      sweep::RunPlan(got, Wall, Ceil, 200, {false, kernel, 4, 50, 2});
       std::fesetround(saved);
       EXPECT_TRUE(SameBits(got, expected)) << sweep::KernelName(kernel) << ", mode " << mode;
     }

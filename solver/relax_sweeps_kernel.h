@@ -46,7 +46,7 @@ struct GroupJob {
   // outside the interior, whose results are not kept).
   const double* lane_divisor;
   int tile;              // this call's share of the group's blocks, 0 .. tiles - 1
-  int tiles;             // >= 1; Wall >= 2 * kMostLanes * tiles
+  int tiles;             // >= 1; Wall >= kMostLanes * tiles
   const int* wait_for;   // the group before's last tile, still running; null if done
   const int* wait_tile;  // the tile before, still running; null if none or done
   const int* wait_free;  // the last tile of the group that used buf before; null if none
