@@ -111,6 +111,7 @@ void SweepFast(benchmark::State& state, int Acc, int threads) {
   const sweep::Plan plan = scheduler.LastPlan();
   state.counters["threads"] = plan.reference ? 1 : plan.threads;
   state.counters["groups"] = plan.reference ? 0 : plan.groups;
+  state.counters["tiles"] = plan.reference ? 0 : plan.tiles;
 }
 
 constexpr int kThreadCounts[] = {1, 2, 4, 8, 15};

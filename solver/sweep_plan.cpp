@@ -50,36 +50,40 @@ struct Costs {
 
 Costs CostsFor(Kernel kernel) {
   switch (kernel) {
-    case Kernel::Avx512: return {10.5, 0.9, 1.5, 40.0, 500.0, 0.5, 50000.0, 11.0};
-    case Kernel::Avx2: return {12.0, 1.4, 1.5, 40.0, 500.0, 0.5, 50000.0, 11.0};
+    case Kernel::Avx512: return {10.7, 0.53, 1.2, 40.0, 500.0, 0.5, 50000.0, 11.0};
+    case Kernel::Avx2: return {11.9, 0.87, 1.3, 40.0, 500.0, 0.5, 50000.0, 11.0};
     case Kernel::Portable: break;
   }
   return {14.0, 6.0, 1.5, 40.0, 500.0, 0.5, 50000.0, 11.0};
 }
 
-// A step walks Wall + L blocks (the lanes trail one column each).
-double StepTime(const Costs& c, int Wall, int vectors, bool threaded) {
+// A step walks Wall + L blocks (the lanes trail one column each), shared
+// by the group's tiles; each tile hands its step on to the next.
+double StepTime(const Costs& c, int Wall, int vectors, bool threaded, int tiles) {
   const double blocks = double(Wall) + double(vectors) * kLanesPerVector;
-  return blocks * (c.chain_column + vectors * c.vector_column) + blocks * c.step_column +
-         c.step + (threaded ? c.handoff + double(Wall) * c.handoff_column : 0.0);
+  return (blocks * (c.chain_column + vectors * c.vector_column) + blocks * c.step_column) / tiles + c.step +
+         (threaded ? c.handoff + double(Wall) * c.handoff_column / tiles : 0.0) + (tiles > 1 ? c.handoff : 0.0);
 }
 
 // Finish time of the last group when `threads` threads take the `groups`
-// groups in order (in the steady state, round-robin).  Group g may start when
+// groups in order (in the steady state, round-robin), each group's step cut
+// into `tiles` tiles run side by side by as many threads (`threads` is a
+// multiple of `tiles`).  Group g may start when
 // a thread is free and the group before is n steps ahead; it cannot end
 // before the group before has ended and it has done its last n steps.
-double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int groups) {
+double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int all_threads, int groups, int tiles) {
   const int R = Ceil - 1;
+  const int threads = all_threads / tiles;  // groups under way at once
   std::vector<double> start(groups), finish(groups);
   double last = 0;
   for (int g = 0; g < groups; ++g) {
     const int n = GroupSweeps(sweeps, groups, g);
-    const double tau = StepTime(c, Wall, VectorsFor(n), threads > 1);
+    const double tau = StepTime(c, Wall, VectorsFor(n), all_threads > 1, tiles);
     double s = g >= threads ? finish[g - threads] : c.thread_start * (g % threads);
     double f = 0;
     if (g >= 1) {
       const int np = GroupSweeps(sweeps, groups, g - 1);
-      const double taup = StepTime(c, Wall, VectorsFor(np), threads > 1);
+      const double taup = StepTime(c, Wall, VectorsFor(np), all_threads > 1, tiles);
       s = std::max(s, start[g - 1] + double(np) * taup);
       f = finish[g - 1] + double(n) * tau;
     }
@@ -122,27 +126,32 @@ Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, Ke
   const int lo_threads = threads > 0 ? threads : 1;
   const int hi_threads = threads > 0 ? threads : std::max(1, max_threads);
   double best_time = -1;
+  // As RunPlan: tiles of at least kMostLanes columns.
+  const int most_tiles = std::max(1, Wall / kMostLanes);
   for (int T = lo_threads; T <= hi_threads; ++T) {
-    for (int v = step_vectors; v <= most_vectors; v += step_vectors) {
-      const int lanes = v * kLanesPerVector;
-      int G = (sweeps + lanes - 1) / lanes;
-      // Either the fewest groups of this width, or as many more as make
-      // every thread's share equal.
-      for (const bool balance : {false, true}) {
-        if (balance) {
-          const int balanced = (G + T - 1) / T * T;
-          if (balanced == G || balanced > sweeps) break;
-          G = balanced;
-        }
-        if (G < min_groups) continue;
-        const int used = std::min(T, G);
-        if (threads == 0 && used < T) continue;  // the smaller count is tried on its own
-        // A little extra for every thread, so that of two plans about as
-        // fast the one with fewer threads wins.
-        const double time = PlanTime(c, Wall, Ceil, sweeps, used, G) * (1.0 + 0.01 * (used - 1));
-        if (best_time < 0 || time < best_time) {
-          best_time = time;
-          best = Plan{false, kernel, used, G};
+    for (int K = 1; K <= std::min(T, most_tiles); ++K) {
+      const int slots = T / K;  // groups under way at once
+      for (int v = step_vectors; v <= most_vectors; v += step_vectors) {
+        const int lanes = v * kLanesPerVector;
+        int G = (sweeps + lanes - 1) / lanes;
+        // Either the fewest groups of this width, or as many more as make
+        // every slot's share equal.
+        for (const bool balance : {false, true}) {
+          if (balance) {
+            const int balanced = (G + slots - 1) / slots * slots;
+            if (balanced == G || balanced > sweeps) break;
+            G = balanced;
+          }
+          if (G < min_groups) continue;
+          const int used = std::min(slots, G) * K;
+          if (threads == 0 && used < T) continue;  // the smaller count is tried on its own
+          // A little extra for every thread, so that of two plans about as
+          // fast the one with fewer threads wins.
+          const double time = PlanTime(c, Wall, Ceil, sweeps, used, G, K) * (1.0 + 0.01 * (used - 1));
+          if (best_time < 0 || time < best_time) {
+            best_time = time;
+            best = Plan{false, kernel, used, G, K};
+          }
         }
       }
     }
