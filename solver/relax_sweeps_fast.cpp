@@ -119,17 +119,19 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
   int widest = 1;
   for (int g = 0; g < groups; ++g) widest = std::max(widest, VectorsFor(GroupSweeps(sweeps, groups, g)));
   if (kind == Kernel::Avx512) widest += widest % 2;  // whole vectors of eight lanes
+  // Left uninitialised: a group writes every place before it reads it, and
+  // clearing megabytes a call would cost more than a pass's hand-offs.
   struct Scratch {
-    std::vector<double> buf;
-    std::vector<int8_t> mask;
+    std::unique_ptr<double[]> buf;
+    std::unique_ptr<int8_t[]> mask;
   };
   std::vector<Scratch> scratch;
   const int wanted = threads > 1 ? std::min(groups, threads + 1) : 1;
   try {
     scratch.reserve(std::size_t(wanted));
     for (int i = 0; i < wanted; ++i)
-      scratch.push_back({std::vector<double>(GroupBufferDoubles(Wall, Ceil, widest)),
-                         std::vector<int8_t>(GroupMaskBytes(Wall, Ceil, widest))});
+      scratch.push_back({std::unique_ptr<double[]>(new double[GroupBufferDoubles(Wall, Ceil, widest)]),
+                         std::unique_ptr<int8_t[]>(new int8_t[GroupMaskBytes(Wall, Ceil, widest)])});
   } catch (const std::bad_alloc&) {
     if (scratch.empty()) {
       RelaxSweepsReference(grid, Wall, Ceil, sweeps);
@@ -167,8 +169,8 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
       job.Ceil = Ceil;
       job.sweeps = GroupSweeps(sweeps, groups, g);
       job.vectors = VectorsFor(job.sweeps);
-      job.buf = mine.buf.data();
-      job.mask = mine.mask.data();
+      job.buf = mine.buf.get();
+      job.mask = mine.mask.get();
       job.lane_divisor = lane_divisor.data();
       job.tile = k;
       job.tiles = tiles;

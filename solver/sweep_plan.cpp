@@ -65,31 +65,42 @@ double StepTime(const Costs& c, int Wall, int vectors, bool threaded, int tiles)
          (threaded ? c.handoff + double(Wall) * c.handoff_column / tiles : 0.0) + (tiles > 1 ? c.handoff : 0.0);
 }
 
-// Finish time of the last group when `threads` threads take the `groups`
-// groups in order (in the steady state, round-robin), each group's step cut
-// into `tiles` tiles run side by side by as many threads (`threads` is a
-// multiple of `tiles`).  Group g may start when
-// a thread is free and the group before is n steps ahead; it cannot end
-// before the group before has ended and it has done its last n steps.
-double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int all_threads, int groups, int tiles) {
+// Finish time of the last job when `threads` threads take the jobs (each
+// group's `tiles` tiles, group by group) in order as they become free, as
+// RunPlan's threads do.  A tile may start one step after the tile before it
+// has started, the first tile of a group once the group before is n steps
+// ahead and the group that used its buffer is done; a tile cannot end before
+// the one it follows has ended and it has done its last steps.
+double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int groups, int tiles) {
   const int R = Ceil - 1;
-  const int threads = all_threads / tiles;  // groups under way at once
-  std::vector<double> start(groups), finish(groups);
+  const int buffers = threads > 1 ? std::min(groups, threads + 1) : 1;
+  std::vector<double> free_at(static_cast<std::size_t>(threads));
+  for (int i = 0; i < threads; ++i) free_at[std::size_t(i)] = c.thread_start * i;
+  const std::size_t jobs = static_cast<std::size_t>(groups) * static_cast<std::size_t>(tiles);
+  std::vector<double> start(jobs), finish(jobs);
   double last = 0;
   for (int g = 0; g < groups; ++g) {
     const int n = GroupSweeps(sweeps, groups, g);
-    const double tau = StepTime(c, Wall, VectorsFor(n), all_threads > 1, tiles);
-    double s = g >= threads ? finish[g - threads] : c.thread_start * (g % threads);
-    double f = 0;
-    if (g >= 1) {
-      const int np = GroupSweeps(sweeps, groups, g - 1);
-      const double taup = StepTime(c, Wall, VectorsFor(np), all_threads > 1, tiles);
-      s = std::max(s, start[g - 1] + double(np) * taup);
-      f = finish[g - 1] + double(n) * tau;
+    const double tau = StepTime(c, Wall, VectorsFor(n), threads > 1, tiles);
+    for (int k = 0; k < tiles; ++k) {
+      const std::size_t j = std::size_t(g) * tiles + k;
+      auto thread = std::min_element(free_at.begin(), free_at.end());
+      double s = *thread, f = 0;
+      if (k > 0) {
+        s = std::max(s, start[j - 1] + tau);
+        f = finish[j - 1] + tau;
+      } else if (g > 0) {
+        const int np = GroupSweeps(sweeps, groups, g - 1);
+        const double taup = StepTime(c, Wall, VectorsFor(np), threads > 1, tiles);
+        s = std::max(s, start[j - 1] + double(np) * taup);
+        f = finish[j - 1] + double(n) * tau;
+        if (g >= buffers) s = std::max(s, finish[std::size_t(g - buffers) * tiles + tiles - 1]);
+      }
+      start[j] = s;
+      finish[j] = std::max(f, s + double(R + n) * tau);
+      *thread = finish[j];
+      last = std::max(last, finish[j]);
     }
-    start[g] = s;
-    finish[g] = std::max(f, s + double(R + n) * tau);
-    last = std::max(last, finish[g]);
   }
   return last;
 }
@@ -130,8 +141,11 @@ Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, Ke
   const int most_tiles = std::max(1, Wall / kMostLanes);
   for (int T = lo_threads; T <= hi_threads; ++T) {
     for (int K = 1; K <= std::min(T, most_tiles); ++K) {
-      const int slots = T / K;  // groups under way at once
-      for (int v = step_vectors; v <= most_vectors; v += step_vectors) {
+      const int slots = std::max(1, T / K);
+      // Widths of a power of two registers only: the others measure slower
+      // per lane than the next power of two (the kernel's loads and stores
+      // of a block then split unevenly), so they never pay.
+      for (int v = step_vectors; v <= most_vectors; v *= 2) {
         const int lanes = v * kLanesPerVector;
         int G = (sweeps + lanes - 1) / lanes;
         // Either the fewest groups of this width, or as many more as make
@@ -140,10 +154,13 @@ Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, Ke
           if (balance) {
             const int balanced = (G + slots - 1) / slots * slots;
             if (balanced == G || balanced > sweeps) break;
+            int width = VectorsFor((sweeps + balanced - 1) / balanced);
+            width += width % step_vectors;
+            if ((width & (width - 1)) != 0) break;  // see above
             G = balanced;
           }
           if (G < min_groups) continue;
-          const int used = std::min(slots, G) * K;
+          const int used = std::min(T, G * K);
           if (threads == 0 && used < T) continue;  // the smaller count is tried on its own
           // A little extra for every thread, so that of two plans about as
           // fast the one with fewer threads wins.
