@@ -1,12 +1,14 @@
 // Choosing a plan for the scheduled sweep from a model of its time.
 //
 // How the cost table was fitted, and how to refit it.  A step of a group
-// walks the row once, so its time is linear in the columns and in the
-// vectors of the group: per column chain_column + step_column + vectors *
-// vector_column, plus `step` for the set-up.  `sweep_bench
-// --benchmark_filter=fit` times one thread's groups of exactly 1 to 8 vectors
-// on the room of array size 1000 and prints, for each kernel, the
-// least-squares line of nanoseconds per column of a step against vectors:
+// walks the row once (Wall + L blocks, the lanes trailing a column each), so
+// its time is linear in the blocks and in the vectors of the group: per
+// block ("column") chain_column + step_column + vectors * vector_column,
+// plus `step` for the set-up.  `sweep_bench --benchmark_filter=fit` times one
+// thread's groups of exactly 1 to 8 vectors (2 to 16 for AVX-512) on the room
+// of array size 1000 and prints, for each kernel, the least-squares line of
+// nanoseconds per block of a step against vectors (fitted on the widths of a
+// power of two registers, the only ones planned):
 // its intercept is chain_column + step_column (step_column, the buffer fills
 // and write-back, was taken as about a tenth of it), its slope vector_column.
 // The hand-off costs (handoff, handoff_column) are what a two-thread
@@ -15,7 +17,7 @@
 // update (the "reference" rate of the same benchmark).  Refit after a change
 // of kernel or on a processor of another kind: run the benchmark on a quiet
 // machine, put the figures in CostsFor, and check with `sweep_bench` that the
-// plans chosen (its "threads" and "groups" columns) are as fast as the best
+// plans chosen (its "threads", "groups" and "tiles" columns) are as fast as the best
 // fixed ones.  Only the ratios matter: the model ranks plans, it does not
 // predict times.
 

@@ -2,10 +2,11 @@
 // How a call of the scheduled sweep is carried out, and how that is chosen.
 //
 // A plan cuts the sweeps into groups as equal as possible (each at most
-// MaxVectors * 4 sweeps, relax_sweeps_kernel.h), which `threads` threads take
-// in order, each group following the one before a few rows behind; or it runs
-// the plain sweep (`reference`), which for tiny rooms costs less than setting
-// up a pipeline.  Planning is a pure function of the room and a cost model
+// MaxVectors * 4 sweeps, relax_sweeps_kernel.h), each group's row walk into
+// `tiles` tiles of columns, and `threads` threads take the tiles group by
+// group in order, each group following the one before a few rows behind; or
+// it runs the plain sweep (`reference`), which for tiny rooms costs less than
+// setting up a pipeline.  Planning is a pure function of the room and a cost model
 // (sweep_plan.cpp); carrying a plan out is RunPlan (relax_sweeps_fast.cpp).
 
 namespace coilfreq {
