@@ -5,6 +5,9 @@
 # sanitized programs, so a whole run of each edition is checked as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What the build and the tests need, installed where missing and allowed
+# (cairo's picture tests are left out without it, and the build says so).
+bash tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
