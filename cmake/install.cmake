@@ -1,5 +1,6 @@
 # Installation and packaging: the programs into bin/, a manual page for each
-# into share/man/man1/, the README and the example answer files into
+# into share/man/man1/, the README (with the plot README and the picture it
+# links to), the copyright file and the example answer files into
 # share/doc/coilfreq/.  `cpack -G DEB` in the build directory makes a Debian
 # package of the same files under /usr.
 
@@ -36,16 +37,23 @@ if(COILFREQ_GZIP)
 endif()
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(TARGET coilfreq-plot)
-  install(FILES ${CMAKE_SOURCE_DIR}/plot/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.plot.md)
-endif()
+# The README with what it links to at the same relative paths, so that its
+# links hold in the installed folder too, and the copyright file Debian wants
+# beside them.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/plot/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/plot)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/typical-potential.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   FILES_MATCHING PATTERN "*.txt")
 
 set(CPACK_PACKAGE_NAME coilfreq)
 set(CPACK_PACKAGE_VENDOR "coilfreq developers")
-set(CPACK_PACKAGE_CONTACT "coilfreq developers")
+# The Maintainer field: a name and an address.  Whoever publishes the package
+# sets their own: -DCOILFREQ_PACKAGE_CONTACT="Name <address>".
+set(COILFREQ_PACKAGE_CONTACT "coilfreq developers <coilfreq-developers@example.org>"
+    CACHE STRING "Maintainer of the Debian package: a name and an address")
+set(CPACK_PACKAGE_CONTACT "${COILFREQ_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "capacitance and resonant frequency of a Tesla coil secondary")
 set(CPACK_PACKAGE_DESCRIPTION
