@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -345,6 +346,9 @@ struct ClassicCase {
   int records;       // records in the run report when it stops; -1: no report
   const char* reason;
 };
+
+// The test list shows the file and the error after the case's name.
+void PrintTo(const ClassicCase& c, std::ostream* os) { *os << c.file << ": " << c.reason; }
 
 class ClassicFileFailure : public ::testing::TestWithParam<ClassicCase> {};
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,20 @@ struct Case {
   // line: its grid of 14400 room cells is finer than the standard's at 50.
   Expect classic;
 };
+
+// The test list shows, after a case's name, what each edition is expected to
+// do with it (not the bytes of the struct).
+const char* OutcomeName(Outcome o) {
+  switch (o) {
+    case Outcome::Runs: return "runs";
+    case Outcome::Refused: return "refused";
+    case Outcome::SentBack: return "sent back";
+  }
+  return "?";
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << "standard " << OutcomeName(c.standard.outcome) << ", classic " << OutcomeName(c.classic.outcome);
+}
 
 // Array size 50, inches, terminated, ceiling 96, walls 60: at the final scale
 // of 0.444 cells an inch the room is 27 by 43 cells and the grid 31 by 47
