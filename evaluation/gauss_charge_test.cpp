@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "evaluation/gauss_charge.h"
+#include "tests/editions.h"
 
 namespace coilfreq {
 namespace {
@@ -100,10 +101,11 @@ void ExpectZeroGridNoCharge() {
   s.g0 = 10;
   EXPECT_EQ(GaussCharge<E>(*g, c, s), 0);
 }
-TEST(GaussCharge, ZeroGridHasNoCharge) {
-  ExpectZeroGridNoCharge<StandardEdition>();
-  ExpectZeroGridNoCharge<ClassicEdition>();
-}
+template <class E>
+class GaussChargeByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(GaussChargeByEdition, testing::BothEditions, testing::EditionNames);
+
+TYPED_TEST(GaussChargeByEdition, ZeroGridHasNoCharge) { ExpectZeroGridNoCharge<TypeParam>(); }
 
 // Every node at k times its distance from the centre: PotentialAt gives k
 // times the point's own distance, each sample's drop across the shell is -k,
@@ -140,9 +142,8 @@ void ExpectLinearPotential(double tolerance) {
   EXPECT_LT(Qt, 0);
   EXPECT_NEAR(Qt, expected, std::fabs(expected) * 20 * tolerance);
 }
-TEST(GaussCharge, LinearPotentialGivesDropMinusK) {
-  ExpectLinearPotential<StandardEdition>(1e-6);
-  ExpectLinearPotential<ClassicEdition>(1e-5);
+TYPED_TEST(GaussChargeByEdition, LinearPotentialGivesDropMinusK) {
+  ExpectLinearPotential<TypeParam>(testing::PerEdition<TypeParam>(1e-6, 1e-5));
 }
 
 // Just beyond the axis (a tiny negative radius) the look-up truncates to

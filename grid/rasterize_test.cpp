@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grid/rasterize.h"
+#include "tests/editions.h"
 
 namespace coilfreq {
 namespace {
@@ -53,10 +54,11 @@ void ExpectSlopingPrimary() {
                                        {16, 17}, {17, 18}, {18, 19}, {19, 19}, {20, 20}};
   EXPECT_EQ(Plotted(c, Electrode::Primary), expected);
 }
-TEST(RasterizePrimary, SlopingAnchoredAtTheSecondary) {
-  ExpectSlopingPrimary<StandardEdition>();
-  ExpectSlopingPrimary<ClassicEdition>();
-}
+template <class E>
+class RasterizePrimaryByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(RasterizePrimaryByEdition, testing::BothEditions, testing::EditionNames);
+
+TYPED_TEST(RasterizePrimaryByEdition, SlopingAnchoredAtTheSecondary) { ExpectSlopingPrimary<TypeParam>(); }
 
 // One point at (StriD/2, StriH); without a rail it is the floor point, which
 // becomes fixed at 0 volts.
@@ -148,9 +150,12 @@ void ExpectSecondaryProfiles(const ProfileConstants& k) {
     }
   }
 }
-TEST(RasterizeSecondary, TerminatedAndBareProfiles) {
-  ExpectSecondaryProfiles<StandardEdition>(kStandardProfile);
-  ExpectSecondaryProfiles<ClassicEdition>(kClassicProfile);
+template <class E>
+class RasterizeSecondaryByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(RasterizeSecondaryByEdition, testing::BothEditions, testing::EditionNames);
+
+TYPED_TEST(RasterizeSecondaryByEdition, TerminatedAndBareProfiles) {
+  ExpectSecondaryProfiles<TypeParam>(testing::PerEdition<TypeParam>(kStandardProfile, kClassicProfile));
 }
 
 // Axis columns: from the winding's top to the first terminal's centre, then on
@@ -170,10 +175,11 @@ void ExpectAxisColumns() {
   EXPECT_EQ(Plotted(c, Electrode::AxisToTerminal2), (std::vector<Point>{{0, 35}}));
   EXPECT_EQ(AsSet(Plotted(c, Electrode::Terminal2)), (std::set<Point>{{0, 35}}));
 }
-TEST(RasterizeTerminals, AxisColumns) {
-  ExpectAxisColumns<StandardEdition>();
-  ExpectAxisColumns<ClassicEdition>();
-}
+template <class E>
+class RasterizeTerminalsByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(RasterizeTerminalsByEdition, testing::BothEditions, testing::EditionNames);
+
+TYPED_TEST(RasterizeTerminalsByEdition, AxisColumns) { ExpectAxisColumns<TypeParam>(); }
 
 template <class E>
 CoilParametersT<E> Terminal(float TermH, float TermR, float TermD) {
@@ -194,10 +200,7 @@ void ExpectSphereRadius3() {
   EXPECT_EQ(AsSet(points), expected);
   EXPECT_EQ(AsSet(points).count({1, 20}), 0u);
 }
-TEST(RasterizeTerminals, SphereRadius3) {
-  ExpectSphereRadius3<StandardEdition>();
-  ExpectSphereRadius3<ClassicEdition>();
-}
+TYPED_TEST(RasterizeTerminalsByEdition, SphereRadius3) { ExpectSphereRadius3<TypeParam>(); }
 
 // Top and bottom of a sphere of radius 2.5 at 20: the standard edition adds
 // the 0.5 to TermH first (20.5 + 2.5 = 23), the classic edition rounds 22.5
@@ -223,10 +226,7 @@ void ExpectToroid() {
   for (int64_t x = 0; x <= 4; ++x) expected.insert({x, 30});
   EXPECT_EQ(AsSet(Plotted(Terminal<E>(30, 2, 9), Electrode::Terminal1)), expected);
 }
-TEST(RasterizeTerminals, ToroidWithInnerHalf) {
-  ExpectToroid<StandardEdition>();
-  ExpectToroid<ClassicEdition>();
-}
+TYPED_TEST(RasterizeTerminalsByEdition, ToroidWithInnerHalf) { ExpectToroid<TypeParam>(); }
 
 // The inner half of the outline is drawn while the cord's radius is at most
 // one cell more than the centre circle's: 2.5 about a centre radius of 2 is
@@ -236,9 +236,8 @@ void ExpectInnerHalfRule() {
   EXPECT_EQ(AsSet(Plotted(Terminal<E>(30, 2.5f, 4), Electrode::Terminal1)).count({0, 31}), 1u);
   EXPECT_EQ(AsSet(Plotted(Terminal<E>(30, 3.1f, 4), Electrode::Terminal1)).count({0, 31}), 0u);
 }
-TEST(RasterizeTerminals, InnerHalfOnlyForACordNoWiderThanCentrePlusOne) {
-  ExpectInnerHalfRule<StandardEdition>();
-  ExpectInnerHalfRule<ClassicEdition>();
+TYPED_TEST(RasterizeTerminalsByEdition, InnerHalfOnlyForACordNoWiderThanCentrePlusOne) {
+  ExpectInnerHalfRule<TypeParam>();
 }
 
 // The Gauss circle of g0 10 above a primary at 5 (centre 15.5, radius 9.5),
@@ -300,10 +299,11 @@ void ExpectMarkOverSecondary() {
   }
   EXPECT_GE(crossings, 2) << "the circle crosses the secondary column below and above its centre";
 }
-TEST(MarkGaussCircle, MarkOverTheSecondaryFreesIt) {
-  ExpectMarkOverSecondary<StandardEdition>();
-  ExpectMarkOverSecondary<ClassicEdition>();
-}
+template <class E>
+class MarkGaussCircleByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(MarkGaussCircleByEdition, testing::BothEditions, testing::EditionNames);
+
+TYPED_TEST(MarkGaussCircleByEdition, MarkOverTheSecondaryFreesIt) { ExpectMarkOverSecondary<TypeParam>(); }
 
 }  // namespace
 }  // namespace coilfreq

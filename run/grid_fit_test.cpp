@@ -1,4 +1,5 @@
 #include "run/grid_fit.h"
+#include "tests/editions.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +73,11 @@ void ExpectFitProblems() {
   }
 }
 
-TEST(GridFit, SaysWhichPartDoesNotFit) {
-  ExpectFitProblems<StandardEdition>();
-  ExpectFitProblems<ClassicEdition>();
-}
+template <class E>
+class GridFitByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(GridFitByEdition, testing::BothEditions, testing::EditionNames);
+
+TYPED_TEST(GridFitByEdition, SaysWhichPartDoesNotFit) { ExpectFitProblems<TypeParam>(); }
 
 TEST(GridFit, ASmallSphereIsDrawnWithoutItsMirroredPoints) {
   ClassicCoilParameters c = CoilInCells<ClassicEdition>();
