@@ -64,7 +64,8 @@ void PrepareGrid(Con& con) {
   using F = OutputFormat<E>;
   FinalizeGridScale(c);
   std::string header;
-  WriteHeaderAndConvert(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, header);
+  WriteHeader(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, header);
+  ConvertToCells(c);
   if (!SameRecord(c, cells)) Fault("the fit check looked at another conversion than the header's");
   const GaussSphere sphere = PlaceGaussSphere(c);
   if (!WithinGridLimit<E>(c.Wall, c.Ceil)) return;

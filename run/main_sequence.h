@@ -50,13 +50,14 @@ bool GoOnWithoutFile(Con& con, const std::string& error, std::string_view going_
 }
 
 // Fixes the final scale, creates the run report with its header in user units
-// and converts the record to cells, each length right after its line.
+// and converts the record to cells.
 template <class E>
 bool WriteRunReportHeader(CoilParametersT<E>& c, std::string* error) {
   using F = OutputFormat<E>;
   FinalizeGridScale(c);
   std::string text;
-  WriteHeaderAndConvert(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, text);
+  WriteHeader(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, text);
+  ConvertToCells(c);
   TextFile file = TextFile::Create(F::kRunReport);
   file.Write(text);
   if (file.Close()) return true;
