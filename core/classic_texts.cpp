@@ -1,5 +1,7 @@
 #include "core/classic_texts.h"
 
+#include "core/conversion.h"
+#include "core/review.h"
 #include "output/classic_number.h"
 
 namespace coilfreq {
@@ -19,6 +21,16 @@ std::string_view ClassicLine(Question q, std::size_t i) {
     case Question::TermR2: return " What is the DIAMETER of the SECOND TERMINAL (sphere or toroid cord?";
     default: return WithoutLineEnd(StandardQuestionText(q).lines[i]);
   }
+}
+
+// The review labels in their classic wording.
+std::string_view ClassicReviewLabel(std::string_view label) {
+  if (label == " Secondary Base Height = ") return " Secondary Base Height =";
+  if (label == " Terminal-1 Cord Diameter = ") return " Terminal-1 Diameter = ";
+  if (label == " Terminal-1 C-C Diameter (toroid only) = ") return " Terminal-1 C-C Diameter (toroid only)= ";
+  if (label == " Terminal-2 Cord Diameter = ") return " Terminal-2 Diameter = ";
+  if (label == " Terminal-2 C-C Diameter (toroid only) = ") return " Terminal-2 C-C Diameter (toroid only)= ";
+  return label;
 }
 
 void AddLine(std::string& t, std::string_view line) {
@@ -43,6 +55,12 @@ std::string FromQuestionLine(Question q) {
 }
 
 }  // namespace
+
+const std::string& ClassicBanner() {
+  static const std::string banner =
+      "\n\n" + std::string(kProgramTitle) + "\n\n" + std::string(classic::kVersion) + "\n\n";
+  return banner;
+}
 
 std::string ClassicQuestionScreen(Question q) {
   if (q == Question::Units) {
@@ -87,28 +105,14 @@ std::string ClassicReviewText(const ClassicCoilParameters& c) {
     w.Number(v);
     w.EndLine();
   };
-  line(" Scale Multiplier = ", c.Mult);
-  w.Text(c.Bare != 0 ? " Bare Coil" : " Terminated Coil");
-  w.EndLine();
-  line(" Ceiling Height = ", c.Ceil);
-  line(" Wall Distance = ", c.Wall);
-  line(" Primary Height (Inner Turn) = ", c.PriH);
-  line(" Primary Inner Diameter = ", c.PriD0);
-  line(" Primary Outer Diameter = ", c.PriD);
-  line(" Primary Height (Outer Turn) = ", c.PriH1);
-  line(" Strike Rail Height = ", c.StriH);
-  line(" Strike Rail Diameter = ", c.StriD);
-  line(" Secondary Base Height =", c.SecB);
-  line(" Secondary Diameter = ", c.SecD);
-  line(" Secondary Length = ", c.SecL);
-  line(" Secondary Inductance (mH) = ", static_cast<float>(1000.0 * double(c.SecInd)));
-  line(" Terminal-1 Height (center) = ", c.TermH);
-  line(" Terminal-1 Diameter = ", static_cast<float>(2.0 * double(c.TermR)));
-  line(" Terminal-1 C-C Diameter (toroid only)= ", c.TermD);
-  line(" Terminal-2 Height (center) = ", c.TermH2);
-  line(" Terminal-2 Diameter = ", static_cast<float>(2.0 * double(c.TermR2)));
-  line(" Terminal-2 C-C Diameter (toroid only)= ", c.TermD2);
-  line(" Top Voltage = ", c.TermV);
+  for (const ReviewRow<ClassicEdition>& row : ReviewRows<ClassicEdition>()) {
+    if (row.value) {
+      line(ClassicReviewLabel(row.label), static_cast<float>(row.value(c)));
+    } else {
+      w.Text(CoilTypeLine(c));
+      w.EndLine();
+    }
+  }
   if (c.Wall > c.Ceil) {
     w.Text(classic::kWallsWarning);
     w.EndLine();

@@ -17,9 +17,6 @@
 namespace coilfreq {
 
 namespace classic {
-// Shown after the colours are set and the screen is cleared.
-inline constexpr std::string_view kBanner =
-    "\n\n RESOCAL - Tesla Coil Resonant Frequency Calculator\n\n V5.50HS  June 6, 2000  Tamrovel\n\n";
 inline constexpr std::string_view kVersion = " V5.50HS  June 6, 2000  Tamrovel";
 inline constexpr int kBannerWaitMs = 2000;
 
@@ -31,6 +28,10 @@ inline constexpr std::string_view kFinalPrompt = "Press Return";
 inline constexpr std::string_view kWallsWarning = "     Warning! - Walls are further than the ceiling height";
 inline constexpr std::string_view kHeightWarning = "     Warning! - Coil is less than 1/4 of the room height";
 }  // namespace classic
+
+// The banner, shown after the colours are set and the screen is cleared: the
+// program's title, then the version.
+const std::string& ClassicBanner();
 
 // The question's lines on its cleared screen, up to the input prompt.
 std::string ClassicQuestionScreen(Question q);

@@ -1,5 +1,7 @@
 #include "core/conversion.h"
 
+#include "core/standard_texts.h"
+
 namespace coilfreq {
 
 namespace {
@@ -10,7 +12,7 @@ using Row = HeaderRow<StandardEdition>;
 const std::vector<Row>& StandardHeaderRows() {
   static const std::vector<Row> rows = JoinRows<StandardEdition>({
       {
-          {" RESOCAL  V5.50C  June 6, 2000 "},
+          {StandardReportTitle()},
           {"  "},
           {" Grid Size = ", [](const C& c) { return double(c.Acc); }},
           {" Scale Multiplier = ", [](const C& c) { return c.Mult; }},
@@ -26,7 +28,7 @@ const std::vector<Row>& StandardHeaderRows() {
           {" Terminal-2 Cord Diameter = ", [](const C& c) { return 2.0 * double(c.TermR2); }},
           {" Terminal-2 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD2); }},
           {" Top Voltage = ", [](const C& c) { return double(c.TermV); }},
-          {" Pass     Ccalc (pF)          Change            Fcalc (Hz)"},
+          {standard::kColumnHeader},
       },
   });
   return rows;

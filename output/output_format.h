@@ -41,8 +41,6 @@ struct OutputFormat<StandardEdition> {
   static const std::vector<HeaderRow<StandardEdition>>& HeaderRows() { return StandardHeaderRows(); }
   static std::string FormatHeaderValue(double v) { return FormatLf(v); }
 
-  static constexpr std::string_view kColumnHeader = " Pass     Ccalc (pF)          Change            Fcalc (Hz)";
-
   // The pass line, for the console (width > 0) or the run report (width 0),
   // ended by line_end.
   static std::string PassLine(int32_t count, const PassFigures& f, int /*width*/, std::string_view line_end) {
