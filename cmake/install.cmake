@@ -6,12 +6,10 @@
 
 include(GNUInstallDirs)
 
-set(COILFREQ_PROGRAMS coilfreq)
-foreach(program IN ITEMS coilfreq-classic coilfreq-plot)
-  if(TARGET ${program})
-    list(APPEND COILFREQ_PROGRAMS ${program})
-  endif()
-endforeach()
+set(COILFREQ_PROGRAMS coilfreq coilfreq-classic)
+if(TARGET coilfreq-plot)
+  list(APPEND COILFREQ_PROGRAMS coilfreq-plot)
+endif()
 
 install(TARGETS ${COILFREQ_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

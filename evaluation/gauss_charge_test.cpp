@@ -105,6 +105,7 @@ void ExpectZeroGridNoCharge() {
   ASSERT_TRUE(g);
   GaussSphere s;
   s.g0 = 10;
+  s.y_zero = 15.5f;
   EXPECT_EQ(GaussCharge<E>(*g, c, s), 0);
 }
 template <class E>
@@ -142,6 +143,7 @@ void ExpectLinearPotential(double tolerance) {
   EXPECT_GT(checked, 3000);
   GaussSphere s;
   s.g0 = g0;
+  s.y_zero = y_zero;
   // With one cell a metre the charge is eps0 * 6.5797362674 * g0^2 * (-k * weights).
   const double expected = 8.854187818e-12 * 6.5797362674 * (-k * weights) * g0 * g0;
   const double Qt = GaussCharge<E>(*g, c, s);

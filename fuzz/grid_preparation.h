@@ -81,14 +81,14 @@ void PrepareGrid(Con& con) {
   TraceElectrodes<E>(c, [&g](Electrode, int64_t i, int64_t j, float) {
     if (i >= 0 && !g.Contains(i, j)) Fault("an accepted coil draws outside its grid");
   });
-  TraceGaussCircle<E>(sphere.g0, c.PriH, [&g](int64_t i, int64_t j) {
+  TraceGaussCircle<E>(sphere.g0, sphere.y_zero, [&g](int64_t i, int64_t j) {
     if (!g.Contains(i, j)) Fault("an accepted coil marks its Gauss circle outside its grid");
   });
-  const NodeBounds b = GaussSampleBounds<E>(sphere.g0, GaussCentreHeight(c.PriH, sphere.g0));
+  const NodeBounds b = GaussSampleBounds<E>(sphere.g0, sphere.y_zero);
   if (!g.Contains(b.min_i, b.min_j) || !g.Contains(b.max_i, b.max_j))
     Fault("an accepted coil samples its Gauss shell outside its grid");
   RasterizeElectrodes<E>(g, c);
-  MarkGaussCircle<E>(g, sphere.g0, c.PriH);
+  MarkGaussCircle<E>(g, sphere.g0, sphere.y_zero);
 
   // The reads of a pass that are not sweeps: the correction's columns on
   // either side of the secondary, and the shell's nodes.

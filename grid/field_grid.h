@@ -30,9 +30,6 @@ struct FieldGrid {
   bool Contains(int64_t x, int64_t y) const {
     return x >= 0 && y >= 0 && x < xsize && y < ysize;
   }
-  float* Row(int64_t y) { return a.data() + std::size_t(y) * stride; }
-  const float* Row(int64_t y) const { return a.data() + std::size_t(y) * stride; }
-  const int8_t* MaskRow(int64_t y) const { return p.data() + std::size_t(y) * stride; }
 };
 
 // Bytes the two arrays of a grid of xsize by ysize points take.

@@ -244,14 +244,15 @@ TYPED_TEST(RasterizeTerminalsByEdition, InnerHalfOnlyForACordNoWiderThanCentrePl
 // 3140 angles from -1.57 to 1.57.  In the classic edition one xr, stored as a
 // float, is exactly 9.5 and rounds to the even column 10.
 template <class E>
-std::vector<Point> GaussMarks(float g0, float PriH) {
+std::vector<Point> GaussMarks(float g0, float y_zero) {
   std::vector<Point> marks;
-  TraceGaussCircle<E>(g0, PriH, [&](int64_t i, int64_t j) { marks.emplace_back(i, j); });
+  TraceGaussCircle<E>(g0, y_zero, [&](int64_t i, int64_t j) { marks.emplace_back(i, j); });
   return marks;
 }
 TEST(MarkGaussCircle, MarksByEdition) {
-  const auto standard = GaussMarks<StandardEdition>(10, 5);
-  const auto classic = GaussMarks<ClassicEdition>(10, 5);
+  // g0 10 above a primary at 5: the centre at 15.5.
+  const auto standard = GaussMarks<StandardEdition>(10, 15.5f);
+  const auto classic = GaussMarks<ClassicEdition>(10, 15.5f);
   EXPECT_EQ(standard.size(), 3140u);
   EXPECT_EQ(classic.size(), 3140u);
   const auto s = AsSet(standard), c = AsSet(classic);
@@ -283,8 +284,8 @@ void ExpectMarkOverSecondary() {
   ASSERT_TRUE(g);
   RasterizeElectrodes<E>(*g, c);
   const FieldGrid before = *g;
-  MarkGaussCircle<E>(*g, 10, c.PriH);
-  const auto marks = AsSet(GaussMarks<E>(10, c.PriH));
+  MarkGaussCircle<E>(*g, 10, 15.5f);
+  const auto marks = AsSet(GaussMarks<E>(10, 15.5f));
   int crossings = 0;
   for (int x = 0; x < g->xsize; ++x) {
     for (int y = 0; y < g->ysize; ++y) {

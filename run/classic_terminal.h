@@ -40,7 +40,6 @@ class ClassicTerminal {
   ClassicTerminal(const ClassicTerminal&) = delete;
   ClassicTerminal& operator=(const ClassicTerminal&) = delete;
 
-  bool keyboard() const { return in_tty_; }  // input is a terminal: there are key presses
   bool screen() const { return out_tty_; }   // output is a terminal: colours and clearing
 
   // The control sequence to write for a colour or clearing step, empty when

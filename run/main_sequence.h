@@ -160,7 +160,7 @@ int RunCalculator(Con& con) {
   std::optional<FieldGrid> grid = AllocateFieldGrid(c.Wall, c.Ceil, &error);
   if (!grid) return con.Fail(error);
   RasterizeElectrodes<E>(*grid, c);
-  MarkGaussCircle<E>(*grid, sphere.g0, c.PriH);
+  MarkGaussCircle<E>(*grid, sphere.g0, sphere.y_zero);
   if (!WriteGeometryDump<E>(*grid, int(c.Wall), int(c.Ceil), &error) &&
       !GoOnWithoutFile<E>(con, error, " (geometry dump not written)"))
     return 1;

@@ -309,7 +309,6 @@ TEST_F(CreatedFile, ReplacesTheOldOnlyWhenWhole) {
 }
 
 
-#ifdef COILFREQ_CLASSIC_BIN
 // The classic edition stops at the first file it cannot write, with the
 // message naming it; the run report keeps its header and the records of the
 // passes before, whole.
@@ -386,6 +385,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassicCase{"PotentialMapOnAFullDisk", "Voutput.xls", false, 1, "No space left on device"},
                       ClassicCase{"GradientMapOnAFullDisk", "Soutput.xls", false, 1, "No space left on device"}),
     [](const ::testing::TestParamInfo<ClassicCase>& info) { return std::string(info.param.name); });
-#endif
 }  // namespace
 }  // namespace coilfreq::testing

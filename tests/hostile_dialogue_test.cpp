@@ -212,7 +212,6 @@ TEST_P(HostileDialogue, StandardRunsToItsStopOrSaysWhatDoesNotFit) {
   fs::remove_all(dir);
 }
 
-#ifdef COILFREQ_CLASSIC_BIN
 TEST_P(HostileDialogue, ClassicRunsToItsStopOrSaysWhatDoesNotFit) {
   const Case& c = GetParam();
   // One answer a line, without the array size; yes, and Return at the end.
@@ -235,7 +234,6 @@ TEST_P(HostileDialogue, ClassicRunsToItsStopOrSaysWhatDoesNotFit) {
   if (c.classic.outcome == Outcome::Runs) ExpectWholeFiles(dir, "Diag.xls", "Voutput.xls", "Soutput.xls");
   fs::remove_all(dir);
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Both, HostileDialogue, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
