@@ -90,8 +90,8 @@ void WriteMapsStraightforwardly(const FieldGrid& g, int Wall, int Ceil, double A
   std::fclose(vo);
   std::FILE* so = std::fopen(F::kGradientMap, "wb");
   for (int y = Ceil - 1; y >= 1; --y) {
-    for (int x = Wall - 1; x >= 1; --x) std::fprintf(so, "%lf ", AcF * double(GradientStr(g, x, y)));
-    for (int x = 1; x <= Wall - 1; ++x) std::fprintf(so, "%lf ", AcF * double(GradientStr(g, x, y)));
+    for (int x = Wall - 1; x >= 1; --x) std::fprintf(so, "%lf ", AcF * double(GradientStrength(g, x, y)));
+    for (int x = 1; x <= Wall - 1; ++x) std::fprintf(so, "%lf ", AcF * double(GradientStrength(g, x, y)));
     std::fputs("\r\n", so);
   }
   std::fclose(so);

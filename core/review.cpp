@@ -7,9 +7,9 @@
 namespace coilfreq {
 
 std::string StandardReviewText(const CoilParameters& c) {
-  std::string t = " Grid Size = " + FormatLf(c.Acc) + "\n";
+  std::string t = " Grid Size = " + FormatPercentLf(c.Acc) + "\n";
   for (const ReviewRow<StandardEdition>& row : ReviewRows<StandardEdition>())
-    t += row.value ? std::string(row.label) + FormatLf(row.value(c)) + "\n" : CoilTypeLine(c) + "\n";
+    t += row.value ? std::string(row.label) + FormatPercentLf(row.value(c)) + "\n" : CoilTypeLine(c) + "\n";
   if (c.Wall > c.Ceil) t += standard::kWallsWarning;
   if (0.25 * double(c.Ceil) > double(c.SecL)) t += standard::kHeightWarning;
   return t;

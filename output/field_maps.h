@@ -18,7 +18,7 @@
 namespace coilfreq {
 
 // Str of (x, y) before scaling, summed in the order west, east, north, south.
-inline float GradientStr(const FieldGrid& g, int x, int y) {
+inline float GradientStrength(const FieldGrid& g, int x, int y) {
   const double a = g.A(x, y);
   return static_cast<float>((std::fabs(a - double(g.A(x - 1, y))) + std::fabs(a - double(g.A(x + 1, y))) +
                              std::fabs(a - double(g.A(x, y + 1))) + std::fabs(a - double(g.A(x, y - 1)))) /
@@ -48,8 +48,8 @@ bool WriteGradientMap(const FieldGrid& g, int Wall, int Ceil, typename E::Scale 
   // Row i of the file is the height Ceil - 1 - i.
   WriteRowsInOrder(file, std::max(0, Ceil - 1), std::size_t(std::max(0, 2 * (Wall - 1))), [&](int i, std::string& row) {
     const int y = Ceil - 1 - i;
-    for (int x = Wall - 1; x >= 1; --x) F::AppendGradient(row, GradientStr(g, x, y), AcF);
-    for (int x = 1; x <= Wall - 1; ++x) F::AppendGradient(row, GradientStr(g, x, y), AcF);
+    for (int x = Wall - 1; x >= 1; --x) F::AppendGradient(row, GradientStrength(g, x, y), AcF);
+    for (int x = 1; x <= Wall - 1; ++x) F::AppendGradient(row, GradientStrength(g, x, y), AcF);
     row += F::kRowEnd;
   });
   if (file.Close()) return true;
