@@ -92,9 +92,7 @@ void PrepareGrid(Con& con) {
 
   // The reads of a pass that are not sweeps: the correction's columns on
   // either side of the secondary, and the shell's nodes.
-  const int64_t xs = static_cast<int64_t>(std::trunc(double(c.SecD) / 2.0 + 0.5));
-  const int64_t yb = static_cast<int64_t>(std::trunc(double(c.SecB) + 0.5));
-  const int64_t yt = static_cast<int64_t>(std::trunc(double(c.SecL) + double(c.SecB) + 0.5));
+  const auto [xs, yb, yt] = SecondaryCorrectionColumn(c);
   if (!g.Contains(xs - 1, yb) || !g.Contains(xs + 1, yt))
     Fault("an accepted coil's secondary voltage correction reads outside its grid");
   RunState<E> s;

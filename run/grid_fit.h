@@ -13,6 +13,7 @@
 #include "evaluation/gauss_sphere.h"
 #include "grid/field_grid.h"
 #include "grid/rasterize.h"
+#include "solver/secondary_correction.h"
 
 namespace coilfreq {
 
@@ -50,8 +51,7 @@ std::string GridFitProblem(const CoilParametersT<E>& cells) {
   });
   if (problem) return *problem;
   // The secondary voltage correction reads the column outside the secondary's.
-  const int64_t column = static_cast<int64_t>(std::trunc(double(cells.SecD) / 2.0 + 0.5));
-  if (column + 1 >= xsize) return "the secondary does not fit in the grid: it reaches beyond the walls";
+  if (SecondaryCorrectionColumn(cells).xs + 1 >= xsize) return "the secondary does not fit in the grid: it reaches beyond the walls";
 
   const GaussSphere sphere = PlaceGaussSphere(cells);
   if (sphere.g0 < 1)
