@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/geometry_dump.h"
 #include "output/field_maps.h"
+#include "output/geometry_dump.h"
 #include "tests/temp_dir.h"
 #include "tests/typical_coil.h"
 
