@@ -1,8 +1,8 @@
 #include "core/classic_texts.h"
 
+#include "core/classic_number.h"
 #include "core/conversion.h"
 #include "core/review.h"
-#include "output/classic_number.h"
 
 namespace coilfreq {
 

@@ -1,8 +1,8 @@
 #include "core/review.h"
 
 #include "core/conversion.h"
+#include "core/standard_format.h"
 #include "core/standard_texts.h"
-#include "output/standard_format.h"
 
 namespace coilfreq {
 

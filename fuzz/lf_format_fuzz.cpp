@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "output/standard_format.h"
+#include "core/standard_format.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "core/conversion.h"
 #include "core/edition.h"
+#include "core/standard_format.h"
 #include "evaluation/evaluate_pass.h"
-#include "output/standard_format.h"
 
 namespace coilfreq {
 

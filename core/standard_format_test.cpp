@@ -1,4 +1,4 @@
-#include "output/standard_format.h"
+#include "core/standard_format.h"
 
 #include <gtest/gtest.h>
 
