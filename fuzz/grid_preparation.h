@@ -1,8 +1,8 @@
 #pragma once
 // What the fuzz targets of the dialogue drive: the program's own steps from
-// the banner to the drawn grid, in the main sequence's order, on a console
-// that reads the fuzzer's bytes.  The passes are left out (they only relax
-// what is drawn here).
+// the banner to the drawn grid (the main sequence's ConfirmCoil and
+// StartRun), on a console that reads the fuzzer's bytes.  The passes are
+// left out (they only relax what is drawn here).
 //
 // Besides the sanitizers' own checks, the driver aborts when the steps
 // disagree with one another:
@@ -10,6 +10,9 @@
 //     header's conversion gives, bit for bit;
 //   - a coil the fit check accepts must draw, mark and sample only points of
 //     its grid, and the secondary voltage correction must find its columns.
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,31 +53,36 @@ bool SameRecord(const CoilParametersT<E>& a, const CoilParametersT<E>& b) {
   return all;
 }
 
-// Runs the dialogue, the review and confirmation (with the refusals of a
-// secondary under one cell), the fit check, the header with the conversion,
-// the Gauss sphere and the grid with its electrodes and Gauss circle.
+// A directory of its own for the files the steps write (the run report's
+// header and the geometry dump), made once and entered.
+inline void WorkInScratchDirectory() {
+  static const bool entered = [] {
+    char dir[] = "/tmp/coilfreq-fuzz-XXXXXX";
+    return ::mkdtemp(dir) != nullptr && ::chdir(dir) == 0;
+  }();
+  if (!entered) Fault("no scratch directory for the files");
+}
+
+// Runs the program's own steps up to the first pass (ConfirmCoil, StartRun),
+// then checks the prepared grid against what the passes will read.
 template <class E, class Con>
 void PrepareGrid(Con& con) {
-  CoilParametersT<E> c;
-  con.Banner();
-  if (!EnterCoil<E>(c, con)) return;
-  const CoilParametersT<E> cells = ConvertedCopy(c);
-  if (!GridFitProblem<E>(cells).empty()) return;
-
-  using F = OutputFormat<E>;
-  FinalizeGridScale(c);
-  std::string header;
-  WriteHeader(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, header);
-  ConvertToCells(c);
-  if (!SameRecord(c, cells)) Fault("the fit check looked at another conversion than the header's");
-  const GaussSphere sphere = PlaceGaussSphere(c);
-  if (!WithinGridLimit<E>(c.Wall, c.Ceil)) return;
-  if (FieldGridBytes(double(c.Wall) + 4.0, double(c.Ceil) + 4.0) > kGridBytesCap) return;
-
-  std::string error;
-  std::optional<FieldGrid> grid = AllocateFieldGrid(c.Wall, c.Ceil, &error);
-  if (!grid) Fault("a grid that passed the fit check could not be allocated");
-  FieldGrid& g = *grid;
+  WorkInScratchDirectory();
+  CoilParametersT<E> confirmed;
+  if (ConfirmCoil<E>(con, confirmed)) return;
+  const CoilParametersT<E> cells = ConvertedCopy(confirmed);
+  if (WithinGridLimit<E>(cells.Wall, cells.Ceil) &&
+      FieldGridBytes(double(cells.Wall) + 4.0, double(cells.Ceil) + 4.0) > kGridBytesCap)
+    return;
+  PreparedRun<E> run;
+  if (StartRun<E>(con, confirmed, run)) {
+    if (WithinGridLimit<E>(cells.Wall, cells.Ceil)) Fault("a coil that passed the fit check could not be prepared");
+    return;
+  }
+  if (!SameRecord(run.c, cells)) Fault("the fit check looked at another conversion than the run's");
+  const CoilParametersT<E>& c = run.c;
+  const GaussSphere& sphere = run.sphere;
+  FieldGrid& g = run.grid;
   // Points across the axis (a small sphere's inner half, mirroring its outer
   // half) are left out of the drawing by design; any other point outside
   // would be a point the fit check missed.
@@ -87,8 +95,6 @@ void PrepareGrid(Con& con) {
   const NodeBounds b = GaussSampleBounds<E>(sphere.g0, sphere.y_zero);
   if (!g.Contains(b.min_i, b.min_j) || !g.Contains(b.max_i, b.max_j))
     Fault("an accepted coil samples its Gauss shell outside its grid");
-  RasterizeElectrodes<E>(g, c);
-  MarkGaussCircle<E>(g, sphere.g0, sphere.y_zero);
 
   // The reads of a pass that are not sweeps: the correction's columns on
   // either side of the secondary, and the shell's nodes.

@@ -9,7 +9,9 @@
 //   FinalPrompt() -> bool (false: end of input), Warn(text), Fail(text) -> exit status,
 //   EndOfInput() -> exit status, and the pass line's console width kConsoleWidth.
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/coil_parameters.h"
 #include "core/conversion.h"
@@ -143,29 +145,64 @@ bool EnterCoil(CoilParametersT<E>& c, Con& con) {
   }
 }
 
+// What the passes work on: the record in cells, the Gauss sphere, and the
+// grid with its electrodes and Gauss circle drawn.
+template <class E>
+struct PreparedRun {
+  CoilParametersT<E> c;
+  GaussSphere sphere;
+  FieldGrid grid;
+};
+
+// The banner, the dialogue, the review and the confirmation, then the fit
+// check on the record as it will be converted.  Nothing when the run can
+// start; otherwise the program's exit status.
+template <class E, class Con>
+std::optional<int> ConfirmCoil(Con& con, CoilParametersT<E>& c) {
+  con.Banner();
+  if (!EnterCoil<E>(c, con)) return con.EndOfInput();
+  if (const std::string problem = GridFitProblem<E>(ConvertedCopy(c)); !problem.empty()) return con.Fail(problem);
+  return std::nullopt;
+}
+
+// From the confirmed record (user units) to the grid ready for the first
+// pass: the run report's header and the conversion, the Gauss sphere, the
+// start-of-run screen, the grid with its electrodes and Gauss circle, and the
+// geometry dump.  Nothing when the passes can begin; otherwise the program's
+// exit status.
+template <class E, class Con>
+std::optional<int> StartRun(Con& con, const CoilParametersT<E>& confirmed, PreparedRun<E>& run) {
+  run.c = confirmed;
+  CoilParametersT<E>& c = run.c;
+  std::string error;
+  if (!WriteRunReportHeader<E>(c, &error)) return con.Fail(error);
+  run.sphere = PlaceGaussSphere(c);
+  con.StartOfRun();
+  // The classic edition's limit is that of its arrays: it is met when they
+  // are created, so its error follows the start-of-run screen and the
+  // report's header, as the user has always seen it.
+  if (!WithinGridLimit<E>(c.Wall, c.Ceil)) return con.Fail(std::string(kGridLimitError));
+  std::optional<FieldGrid> grid = AllocateFieldGrid(c.Wall, c.Ceil, &error);
+  if (!grid) return con.Fail(error);
+  run.grid = std::move(*grid);
+  RasterizeElectrodes<E>(run.grid, c);
+  MarkGaussCircle<E>(run.grid, run.sphere.g0, run.sphere.y_zero);
+  if (!WriteGeometryDump<E>(run.grid, int(c.Wall), int(c.Ceil), &error) &&
+      !GoOnWithoutFile<E>(con, error, " (geometry dump not written)"))
+    return 1;
+  return std::nullopt;
+}
+
 // The whole program; returns the exit status.
 template <class E, class Con>
 int RunCalculator(Con& con) {
   CoilParametersT<E> c;
+  if (const std::optional<int> end = ConfirmCoil<E>(con, c)) return *end;
+  PreparedRun<E> run;
+  if (const std::optional<int> end = StartRun<E>(con, c, run)) return *end;
+
   RunState<E> s;
-  con.Banner();
-  if (!EnterCoil<E>(c, con)) return con.EndOfInput();
-  if (const std::string problem = GridFitProblem<E>(ConvertedCopy(c)); !problem.empty()) return con.Fail(problem);
-
-  std::string error;
-  if (!WriteRunReportHeader<E>(c, &error)) return con.Fail(error);
-  const GaussSphere sphere = PlaceGaussSphere(c);
-  con.StartOfRun();
-  if (!WithinGridLimit<E>(c.Wall, c.Ceil)) return con.Fail(std::string(kGridLimitError));
-  std::optional<FieldGrid> grid = AllocateFieldGrid(c.Wall, c.Ceil, &error);
-  if (!grid) return con.Fail(error);
-  RasterizeElectrodes<E>(*grid, c);
-  MarkGaussCircle<E>(*grid, sphere.g0, sphere.y_zero);
-  if (!WriteGeometryDump<E>(*grid, int(c.Wall), int(c.Ceil), &error) &&
-      !GoOnWithoutFile<E>(con, error, " (geometry dump not written)"))
-    return 1;
-
-  switch (RunPasses<E>(con, *grid, c, sphere, s)) {
+  switch (RunPasses<E>(con, run.grid, run.c, run.sphere, s)) {
     case PassesEnd::Failed: return 1;
     case PassesEnd::Stopped: return 0;
     case PassesEnd::EndOfInput: return con.EndOfInput();
