@@ -69,7 +69,9 @@ void ExpectFitProblems() {
   for (const Case& k : cases) {
     CoilParametersT<E> c = CoilInCells<E>();
     k.change(c);
-    EXPECT_EQ(GridFitProblem<E>(c), k.problem) << k.what;
+    std::string why;
+    EXPECT_EQ(CoilFitsGrid<E>(c, &why), *k.problem == '\0') << k.what;
+    EXPECT_EQ(why, k.problem) << k.what;
   }
 }
 

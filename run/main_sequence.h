@@ -32,22 +32,25 @@
 
 namespace coilfreq {
 
+// A step of the sequence that can end the program returns nothing when the
+// sequence goes on, otherwise the program's exit status; a step that can fail
+// returns false (or nothing) with its one-line reason in *error.
+
 enum class Confirmation { Yes, No, EndOfInput };
-enum class PassesEnd { Settled, Stopped, Failed, EndOfInput };
 // After a pass that did not settle: go on, stop at the user's word, or the
 // input has ended (at the classic edition's pause menu).
 enum class Pause { Continue, Stop, EndOfInput };
 
 // A file that could not be written: by the edition's policy the program
-// stops (false) or the run goes on without it, with a warning (true).
+// stops (the exit status of its failure) or the run goes on without the
+// file, with a warning (nothing).
 template <class E, class Con>
-bool GoOnWithoutFile(Con& con, const std::string& error, std::string_view going_on) {
+std::optional<int> GoOnWithoutFile(Con& con, const std::string& error, std::string_view going_on) {
   if constexpr (OutputFormat<E>::kFileFailureStops) {
-    con.Fail(error);
-    return false;
+    return con.Fail(error);
   } else {
     con.Warn(error + std::string(going_on));
-    return true;
+    return std::nullopt;
   }
 }
 
@@ -80,24 +83,26 @@ bool ReportPass(Con& con, typename E::Count count, const PassFigures& f, std::st
 }
 
 // Both maps rewritten from scratch, potentials first.  A map that cannot be
-// written either stops the program (false) or is skipped for this pass.
+// written either stops the program (its exit status) or is skipped for this
+// pass (nothing).
 template <class E, class Con>
-bool WriteFieldMaps(Con& con, const FieldGrid& g, const CoilParametersT<E>& c) {
+std::optional<int> WriteFieldMaps(Con& con, const FieldGrid& g, const CoilParametersT<E>& c) {
   std::string error;
   const int Wall = int(c.Wall), Ceil = int(c.Ceil);
-  if (!WritePotentialMap<E>(g, Wall, Ceil, &error) && !GoOnWithoutFile<E>(con, error, " (not written this pass)"))
-    return false;
-  if (!WriteGradientMap<E>(g, Wall, Ceil, c.AcF, &error) && !GoOnWithoutFile<E>(con, error, " (not written this pass)"))
-    return false;
-  return true;
+  if (!WritePotentialMap<E>(g, Wall, Ceil, &error))
+    if (const std::optional<int> end = GoOnWithoutFile<E>(con, error, " (not written this pass)")) return end;
+  if (!WriteGradientMap<E>(g, Wall, Ceil, c.AcF, &error))
+    if (const std::optional<int> end = GoOnWithoutFile<E>(con, error, " (not written this pass)")) return end;
+  return std::nullopt;
 }
 
 // The pass loop: sweeps, the one-time correction, the charge, the figures,
 // the report, then the maps; it ends after the first pass whose signed change
-// is below 0.0001 %, or when the user stops it.
+// is below 0.0001 % (nothing: on to the final prompt), or when the user stops
+// it or a file stops it (the program's exit status).
 template <class E, class Con>
-PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
-                    RunState<E>& s) {
+std::optional<int> RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
+                             RunState<E>& s) {
   for (;;) {
     RelaxSweeps(g, c, s);
     CorrectSecondaryVoltage(g, c, s, [&con] { con.Note(kSecondaryVoltageCorrection); });
@@ -106,17 +111,14 @@ PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const G
     s.Erp = f.Erp;
     ++s.passes;
     std::string error;
-    if (!ReportPass<E>(con, s.count, f, &error)) {
-      con.Fail(error);
-      return PassesEnd::Failed;
-    }
+    if (!ReportPass<E>(con, s.count, f, &error)) return con.Fail(error);
     s.Cap1 = f.Cap;
-    if (!WriteFieldMaps<E>(con, g, c)) return PassesEnd::Failed;
-    if (RunSettled(s)) return PassesEnd::Settled;
+    if (const std::optional<int> end = WriteFieldMaps<E>(con, g, c)) return end;
+    if (RunSettled(s)) return std::nullopt;
     switch (con.PauseCheck()) {
       case Pause::Continue: break;
-      case Pause::Stop: return PassesEnd::Stopped;
-      case Pause::EndOfInput: return PassesEnd::EndOfInput;
+      case Pause::Stop: return 0;
+      case Pause::EndOfInput: return con.EndOfInput();
     }
   }
 }
@@ -161,7 +163,7 @@ template <class E, class Con>
 std::optional<int> ConfirmCoil(Con& con, CoilParametersT<E>& c) {
   con.Banner();
   if (!EnterCoil<E>(c, con)) return con.EndOfInput();
-  if (const std::string problem = GridFitProblem<E>(ConvertedCopy(c)); !problem.empty()) return con.Fail(problem);
+  if (std::string problem; !CoilFitsGrid<E>(ConvertedCopy(c), &problem)) return con.Fail(problem);
   return std::nullopt;
 }
 
@@ -187,9 +189,8 @@ std::optional<int> StartRun(Con& con, const CoilParametersT<E>& confirmed, Prepa
   run.grid = std::move(*grid);
   RasterizeElectrodes<E>(run.grid, c);
   MarkGaussCircle<E>(run.grid, run.sphere.g0, run.sphere.y_zero);
-  if (!WriteGeometryDump<E>(run.grid, int(c.Wall), int(c.Ceil), &error) &&
-      !GoOnWithoutFile<E>(con, error, " (geometry dump not written)"))
-    return 1;
+  if (!WriteGeometryDump<E>(run.grid, int(c.Wall), int(c.Ceil), &error))
+    return GoOnWithoutFile<E>(con, error, " (geometry dump not written)");
   return std::nullopt;
 }
 
@@ -202,12 +203,7 @@ int RunCalculator(Con& con) {
   if (const std::optional<int> end = StartRun<E>(con, c, run)) return *end;
 
   RunState<E> s;
-  switch (RunPasses<E>(con, run.grid, run.c, run.sphere, s)) {
-    case PassesEnd::Failed: return 1;
-    case PassesEnd::Stopped: return 0;
-    case PassesEnd::EndOfInput: return con.EndOfInput();
-    case PassesEnd::Settled: break;
-  }
+  if (const std::optional<int> end = RunPasses<E>(con, run.grid, run.c, run.sphere, s)) return *end;
   return con.FinalPrompt() ? 0 : con.EndOfInput();
 }
 
