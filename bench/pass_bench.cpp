@@ -1,6 +1,6 @@
 // Time of one whole pass at array size 1000 for the usual coil (inches,
 // terminated, ceiling 96, walls 60): 1000 sweeps, the charge, the figures,
-// the pass line and its record, and both field maps.  The fast pass is the
+// the pass line and its record (synced to the disk), and both field maps.  The fast pass is the
 // program's; the plain pass uses the plain sweep and writes the maps value by
 // value with fprintf, the straightforward way.  Run in a scratch directory:
 // it writes the run report and the maps there.
@@ -127,6 +127,34 @@ void MapsStraightforward(benchmark::State& state) {
   Run& r = TheRun();
   for (auto _ : state) WriteMapsStraightforwardly(r.grid, int(r.c.Wall), int(r.c.Ceil), r.c.AcF);
 }
+// The record as the program appends it, on the disk before the next pass
+// (fdatasync), against the same append left to the system's write-back.
+void RecordDurable(benchmark::State& state) {
+  Run& r = TheRun();
+  for (auto _ : state) EvaluateAndReport(r);
+}
+void RecordBuffered(benchmark::State& state) {
+  Run& r = TheRun();
+  for (auto _ : state) {
+    const double Qt = GaussCharge<E>(r.grid, r.c, r.sphere);
+    const PassFigures f = EvaluatePass<E>(Qt, r.c, r.s.Cap1);
+    TextFile file = TextFile::Append(F::kRunReport, Sync::Buffered);
+    file.Write(F::PassLine(r.s.count, f, 0, F::kFileLineEnd));
+    file.Close();
+    r.s.Cap1 = f.Cap;
+  }
+}
+// Once a run: both maps written, then the dump and the maps synced, as at
+// the run's end (against MapsFast, the maps alone).
+void MapsFastThenSynced(benchmark::State& state) {
+  Run& r = TheRun();
+  QuietConsole con;
+  std::string error;
+  for (auto _ : state) {
+    WriteFieldMaps<E>(con, r.grid, r.c);
+    SyncFiles({F::kGeometryDump, F::kPotentialMap, F::kGradientMap}, &error);
+  }
+}
 void Charge(benchmark::State& state) {
   Run& r = TheRun();
   for (auto _ : state) benchmark::DoNotOptimize(GaussCharge<E>(r.grid, r.c, r.sphere));
@@ -136,6 +164,9 @@ BENCHMARK(PassFast)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(PassPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(MapsFast)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MapsStraightforward)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MapsFastThenSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RecordDurable)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RecordBuffered)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Charge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

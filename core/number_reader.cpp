@@ -5,8 +5,51 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace coilfreq {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t DigitsFrom(std::string_view s, std::size_t i) {
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  return i;
+}
+
+bool IsNonFiniteWord(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  std::string lower(s);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "inf" || lower == "infinity" || lower == "nan";
+}
+
+// A sign, digits with at most one point (a digit on either side of it), and
+// an exponent letter only with digits after it: the whole word, nothing else.
+bool IsRealNumber(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const std::size_t whole = DigitsFrom(s, i);
+  std::size_t digits = whole - i;
+  i = whole;
+  if (i < s.size() && s[i] == '.') {
+    const std::size_t fraction = DigitsFrom(s, i + 1);
+    digits += fraction - (i + 1);
+    i = fraction;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t exponent = DigitsFrom(s, i);
+    if (exponent == i) return false;
+    i = exponent;
+  }
+  return i == s.size();
+}
+
+}  // namespace
 
 int StreamNumberReader::Get() {
   if (!pending_.empty()) {
@@ -22,9 +65,14 @@ int StreamNumberReader::Peek() {
   return in_.peek();
 }
 
-void StreamNumberReader::Unget(const std::string& chars) { pending_.append(chars.rbegin(), chars.rend()); }
+void StreamNumberReader::Unget(std::string_view chars) { pending_.append(chars.rbegin(), chars.rend()); }
 
 bool StreamNumberReader::SkipBlanks() {
+  if (skip_rest_of_word_) {
+    // What is left of a word refused for its length belongs to no answer.
+    for (int c = Peek(); c != EOF && !std::isspace(c); c = Peek()) Get();
+    skip_rest_of_word_ = false;
+  }
   for (;;) {
     const int c = Peek();
     if (c == EOF) return false;
@@ -33,82 +81,39 @@ bool StreamNumberReader::SkipBlanks() {
   }
 }
 
-void StreamNumberReader::DropToken() {
-  for (;;) {
-    const int c = Peek();
-    if (c == EOF || std::isspace(c)) return;
-    Get();
+bool StreamNumberReader::TakeWord() {
+  word_.clear();
+  for (int c = Peek(); c != EOF && !std::isspace(c); c = Peek()) {
+    if (word_.size() == kMaxAnswerLength) {
+      skip_rest_of_word_ = true;
+      return false;
+    }
+    word_.push_back(static_cast<char>(Get()));
   }
-}
-
-std::string StreamNumberReader::TakeDigits() {
-  std::string digits;
-  while (Peek() != EOF && std::isdigit(Peek())) digits.push_back(static_cast<char>(Get()));
-  return digits;
-}
-
-bool StreamNumberReader::TakeNonFiniteWord() {
-  std::string word;
-  while (Peek() != EOF && std::isalpha(Peek())) word.push_back(static_cast<char>(std::tolower(Get())));
-  if (word == "inf" || word == "infinity" || word == "nan") return true;
-  Unget(word);
-  return false;
+  return true;
 }
 
 ReadReal StreamNumberReader::NextReal() {
   if (!SkipBlanks()) return {ReadStatus::EndOfInput, 0.0f};
-  std::string text;
-  if (Peek() == '+' || Peek() == '-') text.push_back(static_cast<char>(Get()));
-  if (TakeNonFiniteWord()) {
-    DropToken();
-    return {ReadStatus::NotFinite, 0.0f};
-  }
-  const std::string whole = TakeDigits();
-  text += whole;
-  std::string fraction;
-  bool point = false;
-  if (Peek() == '.') {
-    Get();
-    point = true;
-    fraction = TakeDigits();
-  }
-  if (whole.empty() && fraction.empty()) {
-    Unget(point ? text + "." : text);
-    DropToken();
-    return {ReadStatus::NotANumber, 0.0f};
-  }
-  if (point) text += "." + fraction;
-  // An exponent counts only when digits follow it; otherwise the letter
-  // stays in the input for the next read.
-  if (Peek() == 'e' || Peek() == 'E') {
-    std::string exponent(1, static_cast<char>(Get()));
-    if (Peek() == '+' || Peek() == '-') exponent.push_back(static_cast<char>(Get()));
-    const std::string digits = TakeDigits();
-    if (digits.empty()) {
-      Unget(exponent);
-    } else {
-      text += exponent + digits;
-    }
-  }
+  if (!TakeWord()) return {ReadStatus::NotANumber, 0.0f};
+  if (IsNonFiniteWord(word_)) return {ReadStatus::NotFinite, 0.0f};
+  if (!IsRealNumber(word_)) return {ReadStatus::NotANumber, 0.0f};
   errno = 0;
-  const float value = std::strtof(text.c_str(), nullptr);
+  const float value = std::strtof(word_.c_str(), nullptr);
   if (!std::isfinite(value)) return {ReadStatus::NotFinite, 0.0f};
   return {ReadStatus::Ok, value};
 }
 
 ReadInteger StreamNumberReader::NextInteger() {
   if (!SkipBlanks()) return {ReadStatus::EndOfInput, 0};
-  std::string text;
-  if (Peek() == '+' || Peek() == '-') text.push_back(static_cast<char>(Get()));
-  const std::string digits = TakeDigits();
-  if (digits.empty()) {
-    Unget(text);
-    DropToken();
-    return {ReadStatus::NotANumber, 0};
-  }
-  text += digits;
+  if (!TakeWord()) return {ReadStatus::NotANumber, 0};
+  const std::string_view w = word_;
+  const std::size_t start = (!w.empty() && (w[0] == '+' || w[0] == '-')) ? 1 : 0;
+  const std::size_t end = DigitsFrom(w, start);
+  if (end == start) return {ReadStatus::NotANumber, 0};  // the whole word is dropped
+  Unget(w.substr(end));
   errno = 0;
-  long long value = std::strtoll(text.c_str(), nullptr, 10);
+  long long value = std::strtoll(std::string(w.substr(0, end)).c_str(), nullptr, 10);
   if (value > INT_MAX) value = INT_MAX;
   if (value < INT_MIN) value = INT_MIN;
   return {ReadStatus::Ok, value};
@@ -117,7 +122,8 @@ ReadInteger StreamNumberReader::NextInteger() {
 bool StreamNumberReader::NextWord(std::string& word) {
   word.clear();
   if (!SkipBlanks()) return false;
-  while (Peek() != EOF && !std::isspace(Peek())) word.push_back(static_cast<char>(Get()));
+  TakeWord();
+  word = word_;
   return true;
 }
 

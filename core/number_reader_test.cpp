@@ -52,14 +52,44 @@ TEST(NumberReader, BadTokensAreDroppedAndReported) {
   }
 }
 
-TEST(NumberReader, ExponentWithoutDigitsStaysInTheInput) {
-  std::istringstream in("3e 4E+ 2.e1");
+TEST(NumberReader, RealFollowedByAnythingButABlankIsRefusedWhole) {
+  // A decimal comma, an exponent without digits, letters after the digits:
+  // the whole word is no number, and nothing of it answers the next read.
+  const char* words[] = {"4,5", "3e", "4E+", "12abc", "1.5.2", "0x10", "7-", "1e5x"};
+  for (const char* word : words) {
+    std::istringstream in(std::string(word) + " 5");
+    StreamNumberReader r(in);
+    EXPECT_EQ(r.NextReal().status, ReadStatus::NotANumber) << word;
+    EXPECT_EQ(r.NextReal().value, 5.0f) << word;
+  }
+  // Whole words that are numbers, up to the blank or line end.
+  std::istringstream in("2.e1\t1.\r\n.5 +3E-1");
   StreamNumberReader r(in);
-  EXPECT_EQ(r.NextReal().value, 3.0f);
-  EXPECT_EQ(r.NextReal().status, ReadStatus::NotANumber);  // "e"
-  EXPECT_EQ(r.NextReal().value, 4.0f);
-  EXPECT_EQ(r.NextReal().status, ReadStatus::NotANumber);  // "E+"
-  EXPECT_EQ(r.NextReal().value, 20.0f);
+  for (float expected : {20.0f, 1.0f, 0.5f, 0.3f}) EXPECT_EQ(r.NextReal().value, expected);
+}
+
+TEST(NumberReader, OverLongWordIsRefusedAtOnceAndSkipped) {
+  // A word past the bound is refused before its end has been read: a stream
+  // that never ends gives the refusal too, and nothing of the word is kept.
+  class Endless : public std::streambuf {
+    int_type underflow() override {
+      static char digit = '7';
+      setg(&digit, &digit, &digit + 1);
+      return '7';
+    }
+  } endless;
+  std::istream forever(&endless);
+  EXPECT_EQ(StreamNumberReader(forever).NextReal().status, ReadStatus::NotANumber);
+  EXPECT_EQ(StreamNumberReader(forever).NextInteger().status, ReadStatus::NotANumber);
+
+  const std::string at_bound(kMaxAnswerLength, '1'), past_bound(kMaxAnswerLength + 1, '1');
+  std::istringstream in(at_bound + " " + past_bound + " 5 " + past_bound + "\n6");
+  StreamNumberReader r(in);
+  EXPECT_EQ(r.NextReal().status, ReadStatus::NotFinite);  // 10^4095 is a number, too large for a float
+  EXPECT_EQ(r.NextReal().status, ReadStatus::NotANumber);
+  EXPECT_EQ(r.NextReal().value, 5.0f);
+  EXPECT_EQ(r.NextInteger().status, ReadStatus::NotANumber);
+  EXPECT_EQ(r.NextInteger().value, 6);
 }
 
 TEST(NumberReader, RealsRoundOnceStraightToFloat) {

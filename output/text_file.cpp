@@ -18,7 +18,59 @@ void TextFile::Open(const char* path, const char* mode) {
   if (!file_) error_ = errno ? errno : EIO;
 }
 
-TextFile TextFile::Create(const std::string& name) {
+namespace {
+
+// fdatasync, with a file system that cannot sync (EINVAL: some special
+// files and pseudo file systems) counted as synced: there is nothing more
+// the program could do.
+int DataSync(int fd) {
+  if (::fdatasync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS) return 0;
+  return errno ? errno : EIO;
+}
+
+// The directory entries (a rename) on the disk; best effort, since some
+// systems do not sync directories.
+void SyncCurrentDirectory() {
+  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  (void)::fsync(dir);
+  ::close(dir);
+}
+
+}  // namespace
+
+std::string PartialName(const std::string& name) { return name + "." + std::to_string(::getpid()) + ".partial"; }
+
+bool IsPartialOf(const std::string& entry, const std::string& name) {
+  const std::string_view e = entry, suffix = ".partial";
+  if (e.size() < name.size() + suffix.size() || e.substr(0, name.size()) != name ||
+      e.substr(e.size() - suffix.size()) != suffix)
+    return false;
+  std::string_view middle = e.substr(name.size(), e.size() - name.size() - suffix.size());
+  if (middle.empty()) return true;
+  if (middle.size() < 2 || middle[0] != '.') return false;
+  for (char c : middle.substr(1))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool SyncFiles(std::initializer_list<const char*> names, std::string* error) {
+  for (const char* name : names) {
+    struct stat st;
+    if (::lstat(name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    int failed = fd < 0 ? errno : DataSync(fd);
+    if (fd >= 0) ::close(fd);
+    if (failed != 0) {
+      if (error) *error = std::string(name) + ": " + std::strerror(failed);
+      return false;
+    }
+  }
+  SyncCurrentDirectory();
+  return true;
+}
+
+TextFile TextFile::Create(const std::string& name, Sync sync) {
   TextFile f(name);
   struct stat old;
   const bool exists = ::lstat(name.c_str(), &old) == 0;
@@ -33,13 +85,14 @@ TextFile TextFile::Create(const std::string& name) {
     f.error_ = errno ? errno : EACCES;
     return f;
   }
-  const std::string partial = name + ".partial";
+  const std::string partial = PartialName(name);
   ::unlink(partial.c_str());
   const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     // No file can be made beside it (the directory may not be written, but
     // the file may): write in place.
     f.Open(name.c_str(), "wb");
+    f.durable_ = sync == Sync::Durable;
     return f;
   }
   if (exists) {
@@ -56,10 +109,11 @@ TextFile TextFile::Create(const std::string& name) {
     return f;
   }
   f.partial_ = partial;
+  f.durable_ = sync == Sync::Durable;
   return f;
 }
 
-TextFile TextFile::Append(const std::string& name) {
+TextFile TextFile::Append(const std::string& name, Sync sync) {
   TextFile f(name);
   f.Open(name.c_str(), "ab");
   if (!f.file_) return f;
@@ -67,7 +121,10 @@ TextFile TextFile::Append(const std::string& name) {
   // nothing of a failed one is left in a buffer to be written after the cut.
   std::setvbuf(f.file_, nullptr, _IONBF, 0);
   struct stat st;
-  if (::fstat(::fileno(f.file_), &st) == 0 && S_ISREG(st.st_mode)) f.old_size_ = st.st_size;
+  if (::fstat(::fileno(f.file_), &st) == 0 && S_ISREG(st.st_mode)) {
+    f.old_size_ = st.st_size;
+    f.durable_ = sync == Sync::Durable;
+  }
   return f;
 }
 
@@ -75,6 +132,7 @@ TextFile::TextFile(TextFile&& other) noexcept
     : name_(std::move(other.name_)),
       partial_(std::move(other.partial_)),
       old_size_(other.old_size_),
+      durable_(other.durable_),
       file_(other.file_),
       error_(other.error_) {
   other.file_ = nullptr;
@@ -125,6 +183,7 @@ bool TextFile::Close() {
   }
   errno = 0;
   if (std::fflush(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
+  if (error_ == 0 && durable_) error_ = DataSync(::fileno(file_));
   if (error_ != 0) {
     Abandon();
     return false;
@@ -144,6 +203,7 @@ bool TextFile::Close() {
       return false;
     }
     partial_.clear();
+    if (durable_) SyncCurrentDirectory();
   }
   return true;
 }

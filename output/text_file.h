@@ -4,28 +4,36 @@
 //
 // A failure never costs what an earlier write left on disk:
 //   - Create writes the new text beside the old file, under the name with
-//     ".partial" added, and renames it over the old one only once it has
-//     been written and closed whole; until then the previous file stays as it
-//     was.  Where the name is not a plain file (a symbolic link, a device, a
+//     the process number and ".partial" added (voutput.xls.1234.partial: no
+//     two processes share one), and renames it over the old one only once it
+//     has been written and closed whole; until then the previous file stays
+//     as it was.  Where the name is not a plain file (a symbolic link, a device, a
 //     directory) or no file can be made beside it, the file is written in
 //     place, as the name says.
 //   - Append writes each text straight through in one piece and cuts the
 //     file back to its old length when it could not be written whole, so a
 //     run report never ends in half a record.  Ctrl-C waits for the piece.
 // A file dropped without Close is abandoned the same way.
-
+//
+// A file opened with Sync::Durable is on the disk when Close returns true
+// (fdatasync; for a created file before its rename, and the directory entry
+// after it), so a power cut cannot leave it empty or short.  Files that are
+// not plain files (a device, a pipe) have nothing to sync.
 #include <sys/types.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace coilfreq {
 
+enum class Sync { Buffered, Durable };
+
 class TextFile {
  public:
-  static TextFile Create(const std::string& name);
-  static TextFile Append(const std::string& name);
+  static TextFile Create(const std::string& name, Sync sync = Sync::Buffered);
+  static TextFile Append(const std::string& name, Sync sync = Sync::Buffered);
   TextFile(TextFile&& other) noexcept;
   TextFile& operator=(TextFile&&) = delete;
   ~TextFile();
@@ -47,8 +55,21 @@ class TextFile {
   std::string name_;
   std::string partial_;      // Create: the name written until the rename; empty when in place
   off_t old_size_ = -1;      // Append: the length to cut back to; -1 when not a plain file
+  bool durable_ = false;     // Sync::Durable on a plain file
   std::FILE* file_ = nullptr;
   int error_ = 0;
 };
+
+// The name under which this process writes a created file until it is whole.
+std::string PartialName(const std::string& name);
+// True for a name that some process's Create of name may have left behind
+// when it was stopped: name.<digits>.partial (and the older name.partial).
+bool IsPartialOf(const std::string& entry, const std::string& name);
+
+// Makes files written earlier durable: each plain file among names is
+// synced (fdatasync), then the current directory; a name that does not
+// exist is passed over.  false, with "name: reason" in *error, for the
+// first that fails.
+bool SyncFiles(std::initializer_list<const char*> names, std::string* error);
 
 }  // namespace coilfreq

@@ -33,17 +33,21 @@ Answer ClassicConsole::ReadAnswer(Question q) {
   term_.LineMode();
   for (;;) {
     out_ << ClassicPromptText(q) << classic::kInputMark << std::flush;
-    if (!ReadLine(line)) return {ReadStatus::EndOfInput, 0.0};
-    if (const std::optional<float> v = ReadClassicNumber(line)) return {ReadStatus::Ok, double(*v)};
+    const ClassicTerminal::Line got = ReadLine(line);
+    if (got == ClassicTerminal::Line::EndOfInput) return {ReadStatus::EndOfInput, 0.0};
+    if (got == ClassicTerminal::Line::Read)
+      if (const std::optional<float> v = ReadClassicNumber(line)) return {ReadStatus::Ok, double(*v)};
     out_ << classic::kRedoFromStart << '\n';
   }
 }
 
-bool ClassicConsole::ReadLine(std::string& line) {
+ClassicTerminal::Line ClassicConsole::ReadLine(std::string& line) {
   // Once ended, the input stays ended, also on a terminal where a Ctrl-D
   // ends only the read it falls in.
-  if (input_ended_ || !term_.ReadLine(line)) input_ended_ = true;
-  return !input_ended_;
+  if (input_ended_) return ClassicTerminal::Line::EndOfInput;
+  const ClassicTerminal::Line got = term_.ReadLine(line);
+  if (got == ClassicTerminal::Line::EndOfInput) input_ended_ = true;
+  return got;
 }
 
 void ClassicConsole::Reject(std::string_view message) { out_ << ClassicMessage(message) << '\n'; }
@@ -53,8 +57,10 @@ std::optional<std::string> ClassicConsole::ReadText(std::string_view prompt_text
   term_.LineMode();
   for (;;) {
     out_ << prompt_text << classic::kInputMark << std::flush;
-    if (!ReadLine(line)) return std::nullopt;
-    if (std::optional<std::string> text = ReadClassicText(line)) return text;
+    const ClassicTerminal::Line got = ReadLine(line);
+    if (got == ClassicTerminal::Line::EndOfInput) return std::nullopt;
+    if (got == ClassicTerminal::Line::Read)
+      if (std::optional<std::string> text = ReadClassicText(line)) return text;
     out_ << classic::kRedoFromStart << '\n';
   }
 }
@@ -113,7 +119,9 @@ bool ClassicConsole::FinalPrompt() {
   // it is not the answer to this prompt (a Return would end the program
   // unseen).
   term_.TakeKeyPress(0);
-  return ReadText(classic::kFinalPrompt).has_value();
+  if (ReadText(classic::kFinalPrompt)) return true;
+  if (term_.screen()) out_ << '\n';  // off the prompt's line
+  return false;
 }
 
 void ClassicConsole::Warn(const std::string& text) {

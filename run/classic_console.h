@@ -8,9 +8,11 @@
 //
 // Without a keyboard (input from a file or a pipe) the answers are still read
 // line by line, but the banner does not wait and a run never pauses: the
-// input holds answers, not key presses.  The end of the input, at any
-// prompt, ends the program with a one-line message and exit status 1; so
-// does any failure (a file that cannot be written, a grid too large).
+// input holds answers, not key presses.  The end of the input at any prompt
+// but the last ends the program with a one-line message and exit status 1;
+// so does any failure (a file that cannot be written, a grid too large).  At
+// "Press Return" the run is complete, and the end of the input ends it as
+// an answer would.
 
 #include <optional>
 #include <ostream>
@@ -58,8 +60,9 @@ class ClassicConsole {
   // Shows prompt_text and "? " and reads a text answer, again after "Redo
   // from start" until one can be read; nothing at the end of the input.
   std::optional<std::string> ReadText(std::string_view prompt_text);
-  // One line of input; false, for good, once the input has ended.
-  bool ReadLine(std::string& line);
+  // One line of input (a line too long to be an answer is TooLong); the
+  // end of the input, for good, once it has ended.
+  ClassicTerminal::Line ReadLine(std::string& line);
   // The terminal back as found, with the screen's pending text written first.
   void Restore();
 

@@ -1,11 +1,14 @@
 #include "run/classic_terminal.h"
 
+#include "core/number_reader.h"  // kMaxAnswerLength
+
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <iterator>
 
 namespace coilfreq {
@@ -54,6 +57,8 @@ void OnEndingSignal(int sig) {
 ClassicTerminal::ClassicTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
   in_tty_ = isatty(in_fd) == 1;
   out_tty_ = isatty(out_fd) == 1;
+  const char* term = std::getenv("TERM");
+  colours_ = out_tty_ && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
   g_saved.in_fd = in_fd;
   g_saved.out_fd = out_fd;
   g_saved.have_modes = in_tty_ && tcgetattr(in_fd, &g_saved.modes) == 0;
@@ -78,12 +83,12 @@ ClassicTerminal::~ClassicTerminal() {
 }
 
 std::string_view ClassicTerminal::SetColours() {
-  if (!out_tty_) return {};
+  if (!colours_) return {};
   g_saved.colours_set = 1;
   return screen::kYellowOnBlue;
 }
 
-std::string_view ClassicTerminal::Clear() const { return out_tty_ ? screen::kClear : std::string_view{}; }
+std::string_view ClassicTerminal::Clear() const { return colours_ ? screen::kClear : std::string_view{}; }
 
 void ClassicTerminal::KeyMode() {
   if (!in_tty_ || key_mode_) return;
@@ -123,27 +128,47 @@ bool ClassicTerminal::TakeKeyPress(int timeout_ms) {
   return true;
 }
 
-bool ClassicTerminal::ReadLine(std::string& line) {
+ClassicTerminal::Line ClassicTerminal::ReadLine(std::string& line) {
   LineMode();
+  std::size_t searched = 0;  // pending_ up to here holds no line end
   for (;;) {
-    const std::size_t end = pending_.find('\n');
+    const std::size_t end = pending_.find('\n', searched);
     if (end != std::string::npos) {
+      if (skip_to_line_end_) {
+        // The end of a line refused for its length: what follows is new.
+        pending_.erase(0, end + 1);
+        skip_to_line_end_ = false;
+        searched = 0;
+        continue;
+      }
+      if (end > kMaxAnswerLength) {
+        pending_.erase(0, end + 1);
+        return Line::TooLong;
+      }
       line.assign(pending_, 0, end);
       pending_.erase(0, end + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      return true;
+      return Line::Read;
     }
+    if (skip_to_line_end_) {
+      pending_.clear();
+    } else if (pending_.size() > kMaxAnswerLength) {
+      pending_.clear();
+      skip_to_line_end_ = true;
+      return Line::TooLong;
+    }
+    searched = pending_.size();
     char buf[4096];
     const ssize_t n = read(in_fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // The end of the input (or a terminal that has gone): a last line
       // without its line end still counts.
-      if (pending_.empty()) return false;
+      if (pending_.empty()) return Line::EndOfInput;
       line.swap(pending_);
       pending_.clear();
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      return true;
+      return Line::Read;
     }
     pending_.append(buf, std::size_t(n));
   }

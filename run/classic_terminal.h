@@ -16,6 +16,7 @@
 // banner does not pause and a run is never paused.  Output that is not a
 // terminal gets the text alone, without colour or clearing sequences.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,10 @@ class ClassicTerminal {
   ClassicTerminal(const ClassicTerminal&) = delete;
   ClassicTerminal& operator=(const ClassicTerminal&) = delete;
 
-  bool screen() const { return out_tty_; }   // output is a terminal: colours and clearing
+  bool screen() const { return out_tty_; }   // output is a terminal
+  // A terminal that takes colour and clearing sequences: any but one of
+  // TERM=dumb or no TERM at all, which show them as rubbish.
+  bool colours() const { return colours_; }
 
   // The control sequence to write for a colour or clearing step, empty when
   // the output is not a terminal.  Setting the colours also arranges that
@@ -58,18 +62,22 @@ class ClassicTerminal {
   // Always false without a keyboard.  Needs key mode.
   bool TakeKeyPress(int timeout_ms);
 
-  // One line without its line end; false at the end of the input.  Switches
-  // to line mode first.
-  bool ReadLine(std::string& line);
+  // One line without its line end; switches to line mode first.  A line
+  // longer than kMaxAnswerLength is TooLong as soon as the bound is passed,
+  // and the rest of it, up to its line end, is skipped by the next read
+  // without being kept: endless input without a line end costs no memory.
+  enum class Line { Read, TooLong, EndOfInput };
+  Line ReadLine(std::string& line);
 
   // Modes and colours back as found, now (also done on destruction).
   void Restore();
 
  private:
   int in_fd_, out_fd_;
-  bool in_tty_ = false, out_tty_ = false;
+  bool in_tty_ = false, out_tty_ = false, colours_ = false;
   bool key_mode_ = false;
   std::string pending_;  // read from a file or pipe beyond the current line
+  bool skip_to_line_end_ = false;
   bool end_of_input_ = false;
 };
 

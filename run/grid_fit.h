@@ -78,4 +78,12 @@ bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error) {
   return true;
 }
 
+// The refusal at the confirmation: the problem as a sentence of its own, in
+// the way of the dialogue's other messages.
+inline std::string GridFitRefusal(const std::string& problem) {
+  std::string text = " " + problem + "!\n";
+  if (text.size() > 1 && text[1] >= 'a' && text[1] <= 'z') text[1] = char(text[1] - 'a' + 'A');
+  return text;
+}
+
 }  // namespace coilfreq

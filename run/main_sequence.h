@@ -6,7 +6,8 @@
 // The edition's console provides, besides what the dialogue needs:
 //   Banner(), ShowReview(c), Confirm() -> Confirmation, Refuse(message),
 //   StartOfRun(), Note(line), PassLine(text), PauseCheck() -> Pause,
-//   FinalPrompt() -> bool (false: end of input), Warn(text), Fail(text) -> exit status,
+//   FinalPrompt() -> bool (false: end of input, which ends the program as well),
+//   Warn(text), Fail(text) -> exit status,
 //   EndOfInput() -> exit status, and the pass line's console width kConsoleWidth.
 
 #include <optional>
@@ -27,6 +28,7 @@
 #include "output/output_format.h"
 #include "output/text_file.h"
 #include "run/grid_fit.h"
+#include "run/run_directory.h"
 #include "solver/relax_sweeps.h"
 #include "solver/secondary_correction.h"
 
@@ -55,7 +57,8 @@ std::optional<int> GoOnWithoutFile(Con& con, const std::string& error, std::stri
 }
 
 // Fixes the final scale, creates the run report with its header in user units
-// and converts the record to cells.
+// and converts the record to cells.  The header is on the disk before the
+// run goes on.
 template <class E>
 bool WriteRunReportHeader(CoilParametersT<E>& c, std::string* error) {
   using F = OutputFormat<E>;
@@ -63,7 +66,7 @@ bool WriteRunReportHeader(CoilParametersT<E>& c, std::string* error) {
   std::string text;
   WriteHeader(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, text);
   ConvertToCells(c);
-  TextFile file = TextFile::Create(F::kRunReport);
+  TextFile file = TextFile::Create(F::kRunReport, Sync::Durable);
   file.Write(text);
   if (file.Close()) return true;
   *error = file.Error();
@@ -75,7 +78,9 @@ template <class E, class Con>
 bool ReportPass(Con& con, typename E::Count count, const PassFigures& f, std::string* error) {
   using F = OutputFormat<E>;
   con.PassLine(F::PassLine(count, f, Con::kConsoleWidth, "\n"));
-  TextFile file = TextFile::Append(F::kRunReport);
+  // Each record on the disk as it is written (a few milliseconds at most
+  // against a pass of seconds).
+  TextFile file = TextFile::Append(F::kRunReport, Sync::Durable);
   file.Write(F::PassLine(count, f, 0, F::kFileLineEnd));
   if (file.Close()) return true;
   *error = file.Error();
@@ -96,10 +101,21 @@ std::optional<int> WriteFieldMaps(Con& con, const FieldGrid& g, const CoilParame
   return std::nullopt;
 }
 
+// The dump and the maps of the run on the disk, once it is over: nothing, or
+// the exit status when a failure to sync them stops the program.
+template <class E, class Con>
+std::optional<int> SyncRunFiles(Con& con) {
+  using F = OutputFormat<E>;
+  std::string error;
+  if (SyncFiles({F::kGeometryDump, F::kPotentialMap, F::kGradientMap}, &error)) return std::nullopt;
+  return GoOnWithoutFile<E>(con, error, " (not synced to the disk)");
+}
+
 // The pass loop: sweeps, the one-time correction, the charge, the figures,
 // the report, then the maps; it ends after the first pass whose signed change
 // is below 0.0001 % (nothing: on to the final prompt), or when the user stops
-// it or a file stops it (the program's exit status).
+// it or a file stops it (the program's exit status).  Once the run is over
+// its files are synced to the disk.
 template <class E, class Con>
 std::optional<int> RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
                              RunState<E>& s) {
@@ -114,12 +130,11 @@ std::optional<int> RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c
     if (!ReportPass<E>(con, s.count, f, &error)) return con.Fail(error);
     s.Cap1 = f.Cap;
     if (const std::optional<int> end = WriteFieldMaps<E>(con, g, c)) return end;
-    if (RunSettled(s)) return std::nullopt;
-    switch (con.PauseCheck()) {
-      case Pause::Continue: break;
-      case Pause::Stop: return 0;
-      case Pause::EndOfInput: return con.EndOfInput();
-    }
+    if (RunSettled(s)) return SyncRunFiles<E>(con);
+    const Pause pause = con.PauseCheck();
+    if (pause == Pause::Continue) continue;
+    if (const std::optional<int> end = SyncRunFiles<E>(con)) return end;
+    return pause == Pause::Stop ? 0 : con.EndOfInput();
   }
 }
 
@@ -143,6 +158,13 @@ bool EnterCoil(CoilParametersT<E>& c, Con& con) {
       con.Refuse(msg::kSecondaryLengthTooSmall);
       continue;
     }
+    // A part outside the grid (above the ceiling, beyond the walls, below
+    // the floor) or a grid larger than memory: the answers are to change,
+    // not the program to end.
+    if (std::string problem; !CoilFitsGrid<E>(ConvertedCopy(c), &problem)) {
+      con.Refuse(GridFitRefusal(problem));
+      continue;
+    }
     return true;
   }
 }
@@ -156,28 +178,32 @@ struct PreparedRun {
   FieldGrid grid;
 };
 
-// The banner, the dialogue, the review and the confirmation, then the fit
-// check on the record as it will be converted.  Nothing when the run can
-// start; otherwise the program's exit status.
+// The banner, then the dialogue, the review and the confirmation until the
+// user confirms a coil the grid can hold.  Nothing when the run can start;
+// otherwise the program's exit status.
 template <class E, class Con>
 std::optional<int> ConfirmCoil(Con& con, CoilParametersT<E>& c) {
   con.Banner();
   if (!EnterCoil<E>(c, con)) return con.EndOfInput();
-  if (std::string problem; !CoilFitsGrid<E>(ConvertedCopy(c), &problem)) return con.Fail(problem);
   return std::nullopt;
 }
 
 // From the confirmed record (user units) to the grid ready for the first
-// pass: the run report's header and the conversion, the Gauss sphere, the
-// start-of-run screen, the grid with its electrodes and Gauss circle, and the
-// geometry dump.  Nothing when the passes can begin; otherwise the program's
-// exit status.
+// pass: the run report's header and the conversion, the removal of an
+// earlier run's files, the Gauss sphere, the start-of-run screen, the grid
+// with its electrodes and Gauss circle, and the geometry dump.  Nothing when
+// the passes can begin; otherwise the program's exit status.
 template <class E, class Con>
 std::optional<int> StartRun(Con& con, const CoilParametersT<E>& confirmed, PreparedRun<E>& run) {
   run.c = confirmed;
   CoilParametersT<E>& c = run.c;
   std::string error;
   if (!WriteRunReportHeader<E>(c, &error)) return con.Fail(error);
+  // With the new report, the dump and maps of the run before it (of either
+  // edition: they share the report) and any partial file a stopped run left
+  // go: they belong to another coil, maybe another grid, and would mislead.
+  if (!RemoveEarlierRunFiles(&error))
+    if (const std::optional<int> end = GoOnWithoutFile<E>(con, error, " (left from an earlier run)")) return end;
   run.sphere = PlaceGaussSphere(c);
   con.StartOfRun();
   // The classic edition's limit is that of its arrays: it is met when they
@@ -197,6 +223,10 @@ std::optional<int> StartRun(Con& con, const CoilParametersT<E>& confirmed, Prepa
 // The whole program; returns the exit status.
 template <class E, class Con>
 int RunCalculator(Con& con) {
+  std::string error;
+  // Before the first question: the answers would be typed for nothing.
+  const std::optional<RunDirectory> directory = RunDirectory::Claim(&error);
+  if (!directory) return con.Fail(error);
   CoilParametersT<E> c;
   if (const std::optional<int> end = ConfirmCoil<E>(con, c)) return *end;
   PreparedRun<E> run;
@@ -204,7 +234,9 @@ int RunCalculator(Con& con) {
 
   RunState<E> s;
   if (const std::optional<int> end = RunPasses<E>(con, run.grid, run.c, run.sphere, s)) return *end;
-  return con.FinalPrompt() ? 0 : con.EndOfInput();
+  // The run is complete: the end of the input here is as good as an answer.
+  con.FinalPrompt();
+  return 0;
 }
 
 }  // namespace coilfreq

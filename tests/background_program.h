@@ -29,7 +29,7 @@ class BackgroundProgram {
   // Starts binary in dir with input on its standard input.
   BackgroundProgram(const std::string& binary, const std::string& input, const std::filesystem::path& dir,
                     Options options)
-      : io_(FreshDirectory("io-" + dir.filename().string())) {
+      : io_(FreshDirectory("io-" + dir.filename().string() + "-" + std::to_string(++started_))) {
     WriteFile(io_ / "stdin", input);
     const std::string in = (io_ / "stdin").string(), out = (io_ / "stdout").string(),
                       err = (io_ / "stderr").string(), where = dir.string();
@@ -44,9 +44,10 @@ class BackgroundProgram {
           ::dup2(fd_err, 2) < 0 || ::chdir(where.c_str()) != 0)
         ::_exit(127);
       std::signal(SIGINT, SIG_DFL);
+      // Whether a write beyond the file size limit ends the program is the
+      // program's own affair, as when a shell's ulimit -f starts it.
+      std::signal(SIGXFSZ, SIG_DFL);
       if (options.file_size_limit != RLIM_INFINITY) {
-        // A write beyond the limit fails (EFBIG) instead of killing the program.
-        std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{options.file_size_limit, options.file_size_limit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
       }
@@ -109,6 +110,7 @@ class BackgroundProgram {
  private:
   void Record(int status) { status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
+  inline static int started_ = 0;  // several may run in one directory
   std::filesystem::path io_;
   pid_t pid_ = -1;
   int status_ = -1;

@@ -88,7 +88,7 @@ TEST(ClassicProgram, BareCoilRunsToItsStop) { ExpectRunMatches("bare_inches"); }
 
 const std::string kBare = "3\n1\n96\n60\n20\n6\n24\n20\n0\n0\n20\n2.5\n24\n50\n1\n\n";
 
-TEST(ClassicProgram, EndOfInputAtAnyPrompt) {
+TEST(ClassicProgram, EndOfInputIsAnErrorUntilTheRunIsComplete) {
   const fs::path dir = FreshDirectory("classic-eof");
   WriteFile(dir / "output.txt", "an earlier run\r\n");
   struct Case {
@@ -98,12 +98,12 @@ TEST(ClassicProgram, EndOfInputAtAnyPrompt) {
       {"", false},
       {"3\n1\n96\n", false},
       {kBare.substr(0, kBare.size() - 1), false},  // at the confirmation
-      {kBare, true},                               // at the final prompt
+      {kBare, true},                               // at the final prompt: the run is complete
   };
   for (const Case& c : cases) {
     const ProgramRun run = RunClassic(c.input, dir);
-    EXPECT_EQ(run.exit_status, 1) << c.input;
-    EXPECT_EQ(run.err, "coilfreq-classic: end of input\n") << c.input;
+    EXPECT_EQ(run.exit_status, c.run_report_written ? 0 : 1) << c.input;
+    EXPECT_EQ(run.err, c.run_report_written ? "" : "coilfreq-classic: end of input\n") << c.input;
     EXPECT_EQ(ReadFile(dir / "output.txt") != "an earlier run\r\n", c.run_report_written) << c.input;
   }
   fs::remove_all(dir);
@@ -180,7 +180,8 @@ TEST(ClassicProgram, FileThatCannotBeWrittenStopsTheProgram) {
 
 class PtySession {
  public:
-  explicit PtySession(const fs::path& dir) {
+  // term: the TERM the program is started with; nullptr for none.
+  explicit PtySession(const fs::path& dir, const char* term = "xterm") {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -196,6 +197,11 @@ class PtySession {
       close(master_);
       if (slave_ > 2) close(slave_);
       if (chdir(dir.c_str()) != 0) _exit(126);
+      if (term) {
+        setenv("TERM", term, 1);
+      } else {
+        unsetenv("TERM");
+      }
       execl(COILFREQ_CLASSIC_BIN, COILFREQ_CLASSIC_BIN, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -337,6 +343,36 @@ TEST(ClassicTerminal, DialogueAndPauseMenu) {
   EXPECT_EQ(s.out().substr(s.out().size() - reset.size()), reset);
   EXPECT_TRUE(s.ModesAsFound());
   fs::remove_all(dir);
+}
+
+// A terminal that takes no control sequences (TERM=dumb, or no TERM at all)
+// gets the text alone, from the banner to the final prompt, as a file would;
+// the keyboard still pauses the run.
+TEST(ClassicTerminal, DumbTerminalGetsNoColoursOrClearing) {
+  for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+    const fs::path dir = FreshDirectory("classic-pty-dumb");
+    PtySession s(dir, term);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.Expect(kBannerEnd));
+    EXPECT_EQ(s.out().rfind("\r\n\r\n RESOCAL - Tesla Coil", 0), 0u) << s.out();
+    s.Send(" ");
+    std::string answers = LongRoom(20);
+    answers.resize(answers.size() - 1);
+    for (std::size_t from = 0, end; (end = answers.find('\n', from)) != std::string::npos; from = end + 1) {
+      ASSERT_TRUE(s.Expect("? "));
+      s.Send(answers.substr(from, end - from + 1));
+    }
+    ASSERT_TRUE(s.Expect(kStartOfRunEnd));
+    s.Send("k");
+    ASSERT_TRUE(s.Expect(kMenu));
+    s.Send("1\n");
+    ASSERT_TRUE(s.Expect("Press Return? "));
+    s.Send("\n");
+    EXPECT_EQ(s.Wait(), 0);
+    EXPECT_EQ(s.out().find('\x1b'), std::string::npos) << (term ? term : "no TERM");
+    EXPECT_TRUE(s.ModesAsFound());
+    fs::remove_all(dir);
+  }
 }
 
 // A key that falls in the pass meeting the stop rule brings no menu and is

@@ -90,10 +90,12 @@ TEST(FileFailures, StartedInAReadOnlyDirectory) {
   const int refusal = CreateError(dir);
   if (refusal == 0) GTEST_SKIP() << "cannot make a read-only directory here: " << PrivateMounts();
 
+  // Refused before the first question: no answer is typed for nothing.
   BackgroundProgram run(COILFREQ_BIN, kTypical, dir);
   EXPECT_EQ(run.Wait(), 1);
-  EXPECT_EQ(run.Err(), "coilfreq: output.txt: " + std::string(std::strerror(refusal)) + "\n");
-  EXPECT_EQ(run.Out().find("Calculations are now under way"), std::string::npos);
+  EXPECT_EQ(run.Err(), "coilfreq: the run's files cannot be written in " + fs::canonical(dir).string() + ": " +
+                           std::strerror(refusal) + "\n");
+  EXPECT_EQ(run.Out(), "");
   ::umount2(dir.c_str(), MNT_DETACH);
   fs::permissions(dir, fs::perms::owner_all);
   fs::remove_all(dir);
@@ -150,7 +152,7 @@ TEST(FileFailures, MapReplacedByADirectoryBetweenPasses) {
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), 128 + SIGINT);
   EXPECT_TRUE(fs::is_directory(dir / "voutput.xls"));
-  EXPECT_FALSE(fs::exists(dir / "voutput.xls.partial"));
+  for (const std::string& name : FilesIn(dir)) EXPECT_NE(name.rfind("voutput.xls.", 0), 0u) << name;
   EXPECT_EQ(WholeMapLines(first_map), WholeMapLines(ReadFile(dir / "diag.xls")));
   // Every complaint is that one line.
   const std::string err = run.Err();
@@ -245,12 +247,14 @@ TEST(FileFailures, RecordThatDoesNotFitIsCutAway) {
   EXPECT_EQ(run.Wait(), 1);
   EXPECT_EQ(ReadFile(dir / "output.txt"), expected.substr(0, first_end));
   // The dump and the maps are larger than the limit: skipped, the earlier
-  // versions (none here) untouched, no partial file left.
+  // versions (none here) untouched, no partial file left.  The limit holds
+  // for the console's file as well: that failure is told at the end.
   EXPECT_EQ(run.Err(),
             "coilfreq: diag.xls: File too large (geometry dump not written)\n"
             "coilfreq: voutput.xls: File too large (not written this pass)\n"
             "coilfreq: soutput.xls: File too large (not written this pass)\n"
-            "coilfreq: output.txt: File too large\n");
+            "coilfreq: output.txt: File too large\n"
+            "coilfreq: standard output: File too large\n");
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"output.txt"});
   fs::remove_all(dir);
 }
@@ -305,7 +309,7 @@ TEST_F(CreatedFile, ReplacesTheOldOnlyWhenWhole) {
     f.Write("abandoned");
   }
   EXPECT_EQ(Slurp("voutput.xls"), "new\r\n");
-  EXPECT_FALSE(fs::exists("voutput.xls.partial"));
+  EXPECT_EQ(FilesIn("."), std::vector<std::string>{"voutput.xls"});
 }
 
 
@@ -363,7 +367,14 @@ TEST_P(ClassicFileFailure, StopsNamingTheFileAndKeepsWhatWasWritten) {
   }
   BackgroundProgram run(COILFREQ_CLASSIC_BIN, ReadFile(kClassicExpected / "input.txt"), dir);
   EXPECT_EQ(run.Wait(), 1);
-  EXPECT_EQ(run.Err(), std::string("coilfreq-classic: ") + c.file + ": " + c.reason + "\n");
+  if (c.read_only_directory) {
+    // Refused before the first question.
+    EXPECT_EQ(run.Err(), "coilfreq-classic: the run's files cannot be written in " + fs::canonical(dir).string() +
+                             ": " + c.reason + "\n");
+    EXPECT_EQ(run.Out(), "");
+  } else {
+    EXPECT_EQ(run.Err(), std::string("coilfreq-classic: ") + c.file + ": " + c.reason + "\n");
+  }
   if (c.records < 0) {
     EXPECT_EQ(run.Out().find("Calculations are now under way"), std::string::npos);
   } else {

@@ -2,12 +2,13 @@
 // a small grid: electrodes at the ceiling, below the floor, at and beyond the
 // wall and the grid's margin, terminals bigger than the room, parts of no
 // size, sizes near the ends of the float range, the largest array size, the
-// walls at the edge of the ceiling rule.  Each either runs to its stop, or
-// stops before anything is drawn or written with one line saying what does
-// not fit.  Built with the sanitizers, the runs also show that nothing is
-// touched outside the grid.
+// walls at the edge of the ceiling rule.  Each either runs to its stop, or is
+// refused at the confirmation, before anything is drawn or written, with one
+// line saying what does not fit, and goes back to the dialogue.  Built with
+// the sanitizers, the runs also show that nothing is touched outside the grid.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -24,8 +25,7 @@ namespace fs = std::filesystem;
 
 enum class Outcome {
   Runs,      // to its stop and the final prompt, every file whole
-  Refused,   // "<program>: <message>" on the error stream, exit 1, no file
-  SentBack,  // <message> at the confirmation, back to the dialogue (whose input then ends)
+  SentBack,  // <message> at the confirmation, back to the dialogue (whose input then ends), no file
 };
 
 struct Expect {
@@ -47,7 +47,6 @@ struct Case {
 const char* OutcomeName(Outcome o) {
   switch (o) {
     case Outcome::Runs: return "runs";
-    case Outcome::Refused: return "refused";
     case Outcome::SentBack: return "sent back";
   }
   return "?";
@@ -64,8 +63,13 @@ void PrintTo(const Case& c, std::ostream* os) {
 //   terminal 1: 48 4 16, terminal 2: 0 0 0, top voltage 1.
 const std::string kRoom = "50 3 2 96 60 ";
 const Expect kRuns{Outcome::Runs};
-Expect Refused(const std::string& message) { return {Outcome::Refused, message}; }
 Expect SentBack(const std::string& message) { return {Outcome::SentBack, message}; }
+// What does not fit, told as a sentence at the confirmation.
+Expect Refused(const std::string& problem) {
+  std::string sentence = " " + problem + "!\n";
+  sentence[1] = char(std::toupper(static_cast<unsigned char>(sentence[1])));
+  return SentBack(sentence);
+}
 const std::string kAboveCeiling = " does not fit in the grid: it reaches above the ceiling";
 const std::string kBelowFloor = " does not fit in the grid: it reaches below the floor";
 const std::string kBeyondWalls = " does not fit in the grid: it reaches beyond the walls";
@@ -175,17 +179,12 @@ void ExpectOutcome(const Expect& e, const ProgramRun& run, const fs::path& dir, 
       EXPECT_EQ(run.err, "");
       EXPECT_NE(run.out.find(final_prompt), std::string::npos);
       break;
-    case Outcome::Refused:
-      EXPECT_EQ(run.exit_status, 1);
-      EXPECT_EQ(run.err, program + ": " + e.message + "\n");
-      EXPECT_EQ(run.out.find("Calculations are now under way"), std::string::npos);
-      EXPECT_TRUE(fs::is_empty(dir));
-      break;
     case Outcome::SentBack: {
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(run.err, program + ": end of input\n");
       const std::size_t at = run.out.find(e.message);
-      ASSERT_NE(at, std::string::npos);
+      ASSERT_NE(at, std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("Calculations are now under way"), std::string::npos);
       EXPECT_NE(run.out.find(first_question, at), std::string::npos);
       EXPECT_TRUE(fs::is_empty(dir));
       break;
@@ -238,15 +237,15 @@ TEST_P(HostileDialogue, ClassicRunsToItsStopOrSaysWhatDoesNotFit) {
 INSTANTIATE_TEST_SUITE_P(Both, HostileDialogue, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(HostileDialogue, LargestArraySizeIsRefusedForMemory) {
+TEST(HostileDialogue, LargestArraySizeIsSentBackForMemory) {
   // About 10^10 grid points, 50 GB: more than a test machine has.
   if (FieldGridBytes(100004, 100004) < AvailableMemoryBytes()) GTEST_SKIP() << "this machine could hold the grid";
   const fs::path dir = FreshDirectory("hostile-largest");
   const ProgramRun run =
       RunProgram(COILFREQ_BIN, "100000 " + kRoom.substr(3) + "20 6 24 20 0 0 20 4.5 24 50 48 4 16 0 0 0 1 1\nx\n", dir);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err.rfind("coilfreq: the grid of ", 0), 0u) << run.err;
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_EQ(run.err, "coilfreq: end of input\n");
+  EXPECT_NE(run.out.find("MB of memory available!\n Input an ARRAY SIZE"), std::string::npos) << run.out;
   EXPECT_TRUE(fs::is_empty(dir));
   fs::remove_all(dir);
 }

@@ -49,13 +49,29 @@ const std::string kTypical = "50 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 48 4 16 0
 
 TEST(StandardProgram, FinalPromptWaitsForAWord) {
   const fs::path dir = FreshDirectory("final");
-  // Empty lines do not end the wait; the end of input does, with a message.
+  // Empty lines do not end the wait.  The run is complete when the prompt
+  // shows, so an answers file that ends there ends the program normally.
   ProgramRun run = RunProgram(COILFREQ_BIN, kTypical + "\n\n\n", dir);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "coilfreq: end of input\n");
-  EXPECT_NE(run.out.find(" type any key and press return ?\n"), std::string::npos);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string prompt = " type any key and press return ?\n";
+  ASSERT_GE(run.out.size(), prompt.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - prompt.size()), prompt);
   run = RunProgram(COILFREQ_BIN, kTypical + "\n\n  ok\n", dir);
   EXPECT_EQ(run.exit_status, 0);
+  fs::remove_all(dir);
+}
+
+TEST(StandardProgram, DecimalCommaIsRefusedWhole) {
+  // "96,5" is no number: the ceiling is asked again and ",5" answers nothing.
+  const fs::path dir = FreshDirectory("comma");
+  std::string input = kTypical;
+  input.replace(input.find(" 96 "), 4, " 96,5 96 ");
+  const ProgramRun run = RunProgram(COILFREQ_BIN, input + "x\n", dir);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string ceiling = " How HIGH is the CEILING?\n";
+  EXPECT_NE(run.out.find(ceiling + " That is not a number!\n" + ceiling + " How FAR"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile(dir / "output.txt"), ReadFile(kExpected / "typical50" / "output.txt"));
   fs::remove_all(dir);
 }
 
@@ -89,44 +105,55 @@ TEST(StandardProgram, SecondaryUnderOneCellGoesBackToTheDialogue) {
   fs::remove_all(dir);
 }
 
-TEST(StandardProgram, RefusesWhatDoesNotFitBeforeWritingAnything) {
+TEST(StandardProgram, CoilThatDoesNotFitGoesBackToTheDialogue) {
+  // Refused at the confirmation, as a secondary under one cell is: the user
+  // answers again, here with the typical coil, which then runs.
   struct Case {
     std::string input, message;
   };
   const Case cases[] = {
       {"50 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 200 4 16 0 0 0 1 1\n",
-       "coilfreq: the column up to the first terminal does not fit in the grid: it reaches above the ceiling\n"},
+       " The column up to the first terminal does not fit in the grid: it reaches above the ceiling!\n"},
       {"50 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 48 4 16 300 4 0 1 1\n",
-       "coilfreq: the column up to the second terminal does not fit in the grid: it reaches above the ceiling\n"},
+       " The column up to the second terminal does not fit in the grid: it reaches above the ceiling!\n"},
       {"50 3 2 96 60 20 6 240 20 0 0 20 4.5 24 50 48 4 16 0 0 0 1 1\n",
-       "coilfreq: the primary does not fit in the grid: it reaches beyond the walls\n"},
+       " The primary does not fit in the grid: it reaches beyond the walls!\n"},
       {"50 3 2 96 60 20 6 24 20 10 200 20 4.5 24 50 48 4 16 0 0 0 1 1\n",
-       "coilfreq: the strike rail does not fit in the grid: it reaches beyond the walls\n"},
+       " The strike rail does not fit in the grid: it reaches beyond the walls!\n"},
       {"50 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 4 30 0 0 0 0 1 1\n",
-       "coilfreq: the first terminal does not fit in the grid: it reaches below the floor\n"},
+       " The first terminal does not fit in the grid: it reaches below the floor!\n"},
       {"50 3 2 96 60 60 6 24 60 0 0 20 4.5 24 50 48 4 16 0 0 0 1 1\n",
-       "coilfreq: the Gauss sphere does not fit in the grid: it reaches above the ceiling\n"},
+       " The Gauss sphere does not fit in the grid: it reaches above the ceiling!\n"},
   };
-  const fs::path dir = FreshDirectory("fit");
+  const std::string question = " Input an ARRAY SIZE 50 (min) to 1000 (or more...).\n";
   for (const Case& c : cases) {
-    const ProgramRun run = RunProgram(COILFREQ_BIN, c.input, dir);
+    const fs::path dir = FreshDirectory("fit");
+    ProgramRun run = RunProgram(COILFREQ_BIN, c.input, dir);
+    // The input ends at the question asked again: nothing was written.
     EXPECT_EQ(run.exit_status, 1) << c.input;
-    EXPECT_EQ(run.err, c.message) << c.input;
-    EXPECT_EQ(run.out.find("Calculations are now under way"), std::string::npos) << c.input;
+    EXPECT_EQ(run.err, "coilfreq: end of input\n") << c.input;
+    EXPECT_NE(run.out.find(c.message + question), std::string::npos) << c.input << run.out;
     EXPECT_TRUE(fs::is_empty(dir)) << c.input;
+
+    run = RunProgram(COILFREQ_BIN, c.input + kTypical + "x\n", dir);
+    EXPECT_EQ(run.exit_status, 0) << c.input;
+    EXPECT_EQ(run.err, "") << c.input;
+    EXPECT_EQ(ReadFile(dir / "output.txt"), ReadFile(kExpected / "typical50" / "output.txt")) << c.input;
+    fs::remove_all(dir);
   }
-  fs::remove_all(dir);
 }
 
-TEST(StandardProgram, GridLargerThanMemoryIsRefused) {
+TEST(StandardProgram, GridLargerThanMemoryGoesBackToTheDialogue) {
   // Array size 100000 in the typical room asks for about 10^10 points, 50 GB.
   if (AvailableMemoryBytes() > 60e9) GTEST_SKIP() << "this machine could hold the 50 GB grid";
   const fs::path dir = FreshDirectory("memory");
   const ProgramRun run =
       RunProgram(COILFREQ_BIN, "100000 3 2 96 60 20 6 24 20 0 0 20 4.5 24 50 48 4 16 0 0 0 1 1\n", dir);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err.rfind("coilfreq: the grid of ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("MB of memory available\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "coilfreq: end of input\n");
+  const std::size_t at = run.out.find(" The grid of ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("MB of memory available!\n Input an ARRAY SIZE", at), std::string::npos) << run.out;
   EXPECT_TRUE(fs::is_empty(dir));
   fs::remove_all(dir);
 }
