@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/available_threads.h"
 #include "grid/field_grid.h"
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_kernel.h"
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
-  std::printf("\nCell updates per second (millions), %d threads available\n", sweep::AvailableThreads());
+  std::printf("\nCell updates per second (millions), %d threads available\n", AvailableThreads());
   std::printf("%6s %7s %5s %10s %10s %10s %8s %8s\n", "size", "Wall", "Ceil", "reference", "fast 1 th",
               "fast all", "1 th x", "all x");
   for (int Acc : sizes) {

@@ -1,6 +1,6 @@
 #include "grid/field_grid.h"
 
-#include "solver/relax_sweeps_kernel.h"
+#include "core/available_threads.h"
 
 #include <unistd.h>
 
@@ -34,7 +34,7 @@ double AvailableMemoryBytes() {
 bool GridFitsInMemory(double xsize, double ysize, std::string* error) {
   // Besides the two arrays, each sweep thread keeps a few rows of sweeps in
   // flight (under 600 bytes a column) and each map thread a run of text.
-  const double threads = double(sweep::AvailableThreads());
+  const double threads = double(AvailableThreads());
   const double bytes = FieldGridBytes(xsize, ysize) + threads * (600.0 * xsize + 8e6);
   const double available = AvailableMemoryBytes();
   if (xsize <= 2147483647.0 && ysize <= 2147483647.0 && bytes <= available) return true;

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/available_threads.h"
 #include "output/text_file.h"
-#include "solver/relax_sweeps_kernel.h"
 
 namespace coilfreq {
 
@@ -25,7 +25,7 @@ template <class FormatRow>
 void WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, FormatRow format_row) {
   constexpr std::size_t kParallelFrom = 200000;  // values in the whole file
   constexpr std::size_t kValuesPerRun = 400000;  // about 4 MB of text
-  const int threads = std::min(sweep::AvailableThreads(), 32);
+  const int threads = std::min(AvailableThreads(), 32);
   if (threads <= 1 || std::size_t(rows) * values_per_row < kParallelFrom) {
     std::string text;
     for (int i = 0; i < rows && file.ok(); ++i) {

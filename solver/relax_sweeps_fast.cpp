@@ -9,10 +9,6 @@
 // group before.  Every value is computed from the same operands, in the same
 // order and with the same roundings as in the plain sweep.
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <cfenv>
 #include <chrono>
@@ -25,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/available_threads.h"
 #include "grid/field_grid.h"
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_kernel.h"
@@ -54,18 +51,6 @@ void WaitForProgress(const int* progress, int need) {
   }
 }
 
-int AvailableThreads() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return n;
-  }
-#endif
-  const unsigned hw = std::thread::hardware_concurrency();
-  return hw > 0 ? int(hw) : 1;
-}
 
 namespace {
 
@@ -318,7 +303,7 @@ Plan LastPlanUsed() { return last_plan; }
 void RelaxSweepsFast(FieldGrid& g, int Wall, int Ceil, int sweeps, int threads) {
   if (sweeps <= 0) return;
   static const bool avx2 = sweep::HaveAvx2Kernel();
-  const int available = threads == 0 ? sweep::AvailableThreads() : threads;
+  const int available = threads == 0 ? AvailableThreads() : threads;
   thread_local Tuner tuner;
   if (!tuner.Matches(Wall, Ceil, sweeps, threads, available))
     tuner.Reset(Wall, Ceil, sweeps, threads, available, avx2);

@@ -70,9 +70,6 @@ struct Plan {
 // the number of groups) on the scheduled path.
 Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, bool avx2);
 
-// Number of processors the process may run on.
-int AvailableThreads();
-
 // The plan of the last RelaxSweepsFast call on this thread.
 Plan LastPlanUsed();
 
