@@ -1,7 +1,5 @@
 #include "grid/field_grid.h"
 
-#include "core/available_threads.h"
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,11 +29,7 @@ double AvailableMemoryBytes() {
   return 0;
 }
 
-bool GridFitsInMemory(double xsize, double ysize, std::string* error) {
-  // Besides the two arrays, each sweep thread keeps a few rows of sweeps in
-  // flight (under 600 bytes a column) and each map thread a run of text.
-  const double threads = double(AvailableThreads());
-  const double bytes = FieldGridBytes(xsize, ysize) + threads * (600.0 * xsize + 8e6);
+bool GridFitsInMemory(double xsize, double ysize, double bytes, std::string* error) {
   const double available = AvailableMemoryBytes();
   if (xsize <= 2147483647.0 && ysize <= 2147483647.0 && bytes <= available) return true;
   char text[200];
@@ -49,7 +43,7 @@ bool GridFitsInMemory(double xsize, double ysize, std::string* error) {
 std::optional<FieldGrid> AllocateFieldGrid(float Wall, float Ceil, std::string* error) {
   const double xs = double(Wall) + 4.0;
   const double ys = double(Ceil) + 4.0;
-  if (!GridFitsInMemory(xs, ys, error)) return std::nullopt;
+  if (!GridFitsInMemory(xs, ys, FieldGridBytes(xs, ys), error)) return std::nullopt;
   if (!(xs >= 4 && ys >= 4)) {
     if (error) *error = "the room has no cells";
     return std::nullopt;

@@ -38,10 +38,10 @@ double FieldGridBytes(double xsize, double ysize);
 // Memory the process may still use, in bytes (the machine's available memory).
 double AvailableMemoryBytes();
 
-// True when a grid of xsize by ysize points fits in the available memory
-// (and its extents in 32-bit indices); otherwise false, with the sentence that
-// says why not in *error.
-bool GridFitsInMemory(double xsize, double ysize, std::string* error);
+// True when the bytes a grid of xsize by ysize points takes (the arrays, or
+// the whole run's memory) fit in the available memory and its extents in
+// 32-bit indices; otherwise false, with the sentence that says why not in *error.
+bool GridFitsInMemory(double xsize, double ysize, double bytes, std::string* error);
 
 // Creates the grid for a room of Wall by Ceil cells (whole numbers), every
 // potential 0 and every mask entry 0.  Returns nothing, with the reason in

@@ -19,14 +19,28 @@
 
 namespace coilfreq {
 
+namespace parallel_rows {
+inline constexpr std::size_t kParallelFrom = 200000;  // values in the whole file
+inline constexpr std::size_t kValuesPerRun = 400000;  // about 4 MB of text
+// A value's text: "%lf " of a value under 10^6, or a classic number, is at
+// most 15 characters; a run's string may hold up to as much again spare.
+inline constexpr std::size_t kTextBytesPerValue = 20;
+inline int Threads() { return std::min(AvailableThreads(), 32); }
+}  // namespace parallel_rows
+
+// The most text the rows' threads hold at once, for rows of values_per_row
+// values: a run of rows each.
+inline std::size_t RowsTextBytes(std::size_t values_per_row) {
+  return std::size_t(parallel_rows::Threads()) * std::max(parallel_rows::kValuesPerRun, values_per_row) *
+         parallel_rows::kTextBytesPerValue;
+}
+
 // Writes rows 0 .. rows-1, each made by format_row(i, text) appending to text.
 // values_per_row sizes the work: small files are made on the calling thread.
 template <class FormatRow>
 void WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, FormatRow format_row) {
-  constexpr std::size_t kParallelFrom = 200000;  // values in the whole file
-  constexpr std::size_t kValuesPerRun = 400000;  // about 4 MB of text
-  const int threads = std::min(AvailableThreads(), 32);
-  if (threads <= 1 || std::size_t(rows) * values_per_row < kParallelFrom) {
+  const int threads = parallel_rows::Threads();
+  if (threads <= 1 || std::size_t(rows) * values_per_row < parallel_rows::kParallelFrom) {
     std::string text;
     for (int i = 0; i < rows && file.ok(); ++i) {
       text.clear();
@@ -35,7 +49,8 @@ void WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, Form
     }
     return;
   }
-  const int rows_per_run = int(std::max<std::size_t>(1, kValuesPerRun / std::max<std::size_t>(1, values_per_row)));
+  const int rows_per_run =
+      int(std::max<std::size_t>(1, parallel_rows::kValuesPerRun / std::max<std::size_t>(1, values_per_row)));
   std::vector<std::string> runs(static_cast<std::size_t>(threads));
   for (int first = 0; first < rows && file.ok(); first += rows_per_run * threads) {
     std::vector<std::thread> workers;

@@ -9,14 +9,29 @@
 #include <string>
 #include <utility>
 
+#include "core/available_threads.h"
 #include "core/coil_parameters.h"
 #include "evaluation/gauss_charge.h"
 #include "evaluation/gauss_sphere.h"
 #include "grid/field_grid.h"
 #include "grid/rasterize.h"
+#include "output/parallel_rows.h"
+#include "solver/relax_sweeps.h"
 #include "solver/secondary_correction.h"
 
 namespace coilfreq {
+
+// The memory a run takes for a grid of xsize by ysize points: the two
+// arrays, the sweep threads' buffers and the text the map threads hold.
+inline double RunMemoryBytes(double xsize, double ysize) {
+  double bytes = FieldGridBytes(xsize, ysize);
+  if (xsize >= 4 && xsize <= 2147483647.0) {
+    const int Wall = int(xsize) - 4;
+    bytes += double(SweepBuffersBytes(Wall, AvailableThreads()));
+    bytes += double(RowsTextBytes(2 * std::size_t(Wall) + 1));  // a potential map's row
+  }
+  return bytes;
+}
 
 namespace detail {
 inline std::string Where(int64_t i, int64_t j, int64_t xsize, int64_t ysize) {
@@ -41,7 +56,7 @@ bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error) {
   // 10^38 times longer than high).
   if (!std::isfinite(xs) || !std::isfinite(ys))
     return refuse("the room is too small or too large to be divided into grid cells");
-  if (!GridFitsInMemory(xs, ys, error)) return false;
+  if (!GridFitsInMemory(xs, ys, RunMemoryBytes(xs, ys), error)) return false;
   const int64_t xsize = int64_t(xs), ysize = int64_t(ys);
   auto inside = [&](int64_t i, int64_t j) { return i >= 0 && j >= 0 && i < xsize && j < ysize; };
 

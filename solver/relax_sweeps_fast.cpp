@@ -36,6 +36,16 @@ std::size_t GroupMaskBytes(int Wall, int vectors) {
   return 2 * (std::size_t(Wall) + 1) * std::size_t(vectors * kLanesPerVector + 1);
 }
 
+}  // namespace sweep
+
+std::size_t SweepBuffersBytes(int Wall, int threads) {
+  const std::size_t scratch = sweep::GroupBufferDoubles(Wall, sweep::kMaxVectors) * sizeof(double) +
+                              sweep::GroupMaskBytes(Wall, sweep::kMaxVectors);
+  return std::size_t(threads) * scratch + (std::size_t(Wall) + 1) * sizeof(double);
+}
+
+namespace sweep {
+
 void WaitForProgress(const int* progress, int need) {
   // Spin a few microseconds (a step of the group before takes about that
   // long), then give the processor away at every look: the thread we wait
