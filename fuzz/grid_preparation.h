@@ -34,9 +34,11 @@
 
 namespace coilfreq::fuzz {
 
-// Grids above this are not built while fuzzing: the fit check still runs on
-// them, but allocating gigabytes per input would only measure the allocator.
-inline constexpr double kGridBytesCap = 32.0 * 1024 * 1024;
+// Grids above this (about 840000 points) are not built while fuzzing: the
+// fit check still runs on them, but allocating and dumping millions of points
+// per input would only measure the allocator and the file writer (32 MB ran
+// six times fewer inputs a second).
+inline constexpr double kGridBytesCap = 4.0 * 1024 * 1024;
 
 [[noreturn]] inline void Fault(const char* what) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what);
@@ -54,11 +56,15 @@ bool SameRecord(const CoilParametersT<E>& a, const CoilParametersT<E>& b) {
 }
 
 // A directory of its own for the files the steps write (the run report's
-// header and the geometry dump), made once and entered.
+// header and the geometry dump), made once and entered: in memory where the
+// system has /dev/shm, so that syncing the report costs nothing.
 inline void WorkInScratchDirectory() {
   static const bool entered = [] {
-    char dir[] = "/tmp/coilfreq-fuzz-XXXXXX";
-    return ::mkdtemp(dir) != nullptr && ::chdir(dir) == 0;
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+      std::string dir = std::string(base) + "/coilfreq-fuzz-XXXXXX";
+      if (::mkdtemp(dir.data()) != nullptr) return ::chdir(dir.c_str()) == 0;
+    }
+    return false;
   }();
   if (!entered) Fault("no scratch directory for the files");
 }
