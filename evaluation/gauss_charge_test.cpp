@@ -110,7 +110,7 @@ void ExpectZeroGridNoCharge() {
 }
 template <class E>
 class GaussChargeByEdition : public ::testing::Test {};
-TYPED_TEST_SUITE(GaussChargeByEdition, testing::BothEditions, testing::EditionNames);
+TYPED_TEST_SUITE(GaussChargeByEdition, testing::BothEditions);
 
 TYPED_TEST(GaussChargeByEdition, ZeroGridHasNoCharge) { ExpectZeroGridNoCharge<TypeParam>(); }
 

@@ -39,7 +39,7 @@ void ExpectPlacement(const SphereCase& k) {
 
 template <class E>
 class PlaceGaussSphereByEdition : public ::testing::Test {};
-TYPED_TEST_SUITE(PlaceGaussSphereByEdition, testing::BothEditions, testing::EditionNames);
+TYPED_TEST_SUITE(PlaceGaussSphereByEdition, testing::BothEditions);
 
 TYPED_TEST(PlaceGaussSphereByEdition, HeightRadiusAndCentre) {
   for (const auto& k : kCases) ExpectPlacement<TypeParam>(k);

@@ -56,7 +56,7 @@ void ExpectSlopingPrimary() {
 }
 template <class E>
 class RasterizePrimaryByEdition : public ::testing::Test {};
-TYPED_TEST_SUITE(RasterizePrimaryByEdition, testing::BothEditions, testing::EditionNames);
+TYPED_TEST_SUITE(RasterizePrimaryByEdition, testing::BothEditions);
 
 TYPED_TEST(RasterizePrimaryByEdition, SlopingAnchoredAtTheSecondary) { ExpectSlopingPrimary<TypeParam>(); }
 
@@ -152,7 +152,7 @@ void ExpectSecondaryProfiles(const ProfileConstants& k) {
 }
 template <class E>
 class RasterizeSecondaryByEdition : public ::testing::Test {};
-TYPED_TEST_SUITE(RasterizeSecondaryByEdition, testing::BothEditions, testing::EditionNames);
+TYPED_TEST_SUITE(RasterizeSecondaryByEdition, testing::BothEditions);
 
 TYPED_TEST(RasterizeSecondaryByEdition, TerminatedAndBareProfiles) {
   ExpectSecondaryProfiles<TypeParam>(testing::PerEdition<TypeParam>(kStandardProfile, kClassicProfile));
@@ -177,7 +177,7 @@ void ExpectAxisColumns() {
 }
 template <class E>
 class RasterizeTerminalsByEdition : public ::testing::Test {};
-TYPED_TEST_SUITE(RasterizeTerminalsByEdition, testing::BothEditions, testing::EditionNames);
+TYPED_TEST_SUITE(RasterizeTerminalsByEdition, testing::BothEditions);
 
 TYPED_TEST(RasterizeTerminalsByEdition, AxisColumns) { ExpectAxisColumns<TypeParam>(); }
 
@@ -302,7 +302,7 @@ void ExpectMarkOverSecondary() {
 }
 template <class E>
 class MarkGaussCircleByEdition : public ::testing::Test {};
-TYPED_TEST_SUITE(MarkGaussCircleByEdition, testing::BothEditions, testing::EditionNames);
+TYPED_TEST_SUITE(MarkGaussCircleByEdition, testing::BothEditions);
 
 TYPED_TEST(MarkGaussCircleByEdition, MarkOverTheSecondaryFreesIt) { ExpectMarkOverSecondary<TypeParam>(); }
 

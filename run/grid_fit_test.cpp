@@ -77,7 +77,7 @@ void ExpectFitProblems() {
 
 template <class E>
 class GridFitByEdition : public ::testing::Test {};
-TYPED_TEST_SUITE(GridFitByEdition, testing::BothEditions, testing::EditionNames);
+TYPED_TEST_SUITE(GridFitByEdition, testing::BothEditions);
 
 TYPED_TEST(GridFitByEdition, SaysWhichPartDoesNotFit) { ExpectFitProblems<TypeParam>(); }
 

@@ -143,7 +143,7 @@ void ExpectPassCount() {
 }
 template <class E>
 class RelaxSweepsByEdition : public ::testing::Test {};
-TYPED_TEST_SUITE(RelaxSweepsByEdition, testing::BothEditions, testing::EditionNames);
+TYPED_TEST_SUITE(RelaxSweepsByEdition, testing::BothEditions);
 
 TYPED_TEST(RelaxSweepsByEdition, CountGrowsByAThousandPerPass) { ExpectPassCount<TypeParam>(); }
 

@@ -59,7 +59,7 @@ void ExpectFlatNeighbours() {
 }
 template <class E>
 class CorrectSecondaryVoltageByEdition : public ::testing::Test {};
-TYPED_TEST_SUITE(CorrectSecondaryVoltageByEdition, testing::BothEditions, testing::EditionNames);
+TYPED_TEST_SUITE(CorrectSecondaryVoltageByEdition, testing::BothEditions);
 
 TYPED_TEST(CorrectSecondaryVoltageByEdition, FlatNeighboursEndAtTermV) { ExpectFlatNeighbours<TypeParam>(); }
 

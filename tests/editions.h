@@ -1,10 +1,10 @@
 #pragma once
-// Both editions as the type list of a typed test, each named in the test's
-// name, so that a failure says which edition it is in.
+// Both editions as the type list of a typed test: a failure says which
+// edition it is in ("where TypeParam = coilfreq::ClassicEdition"), and so
+// does the test's name in CTest ("Suite.Test<coilfreq::ClassicEdition>").
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <type_traits>
 
 #include "core/edition.h"
@@ -12,13 +12,6 @@
 namespace coilfreq::testing {
 
 using BothEditions = ::testing::Types<StandardEdition, ClassicEdition>;
-
-struct EditionNames {
-  template <class E>
-  static std::string GetName(int) {
-    return std::is_same_v<E, StandardEdition> ? "Standard" : "Classic";
-  }
-};
 
 // The standard edition's value or the classic edition's, for the edition E.
 template <class E, class T>
