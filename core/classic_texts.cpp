@@ -1,8 +1,11 @@
 #include "core/classic_texts.h"
 
+#include <utility>
+
 #include "core/classic_number.h"
 #include "core/conversion.h"
 #include "core/review.h"
+#include "grid/grounded_parts.h"
 
 namespace coilfreq {
 
@@ -121,6 +124,14 @@ std::string ClassicReviewText(const ClassicCoilParameters& c) {
   // (the top of the winding for a bare coil).
   if (double(c.Ceil) / 4.0 > double(c.TermH2)) {
     w.Text(classic::kHeightWarning);
+    w.EndLine();
+  }
+  const GroundedParts parts = CheckGroundedParts(ConvertedCopy(c));
+  for (const auto& [shown, text] : {std::pair{parts.primary_inside, classic::kPrimaryInsideWarning},
+                                    std::pair{parts.rail_inside, classic::kRailInsideWarning},
+                                    std::pair{parts.primary_inverted, classic::kPrimaryNotDrawnWarning}}) {
+    if (!shown) continue;
+    w.Text(text);
     w.EndLine();
   }
   return t;

@@ -1,6 +1,7 @@
 #pragma once
-// The review: every answer shown again in the user's unit, with the warnings
-// about the room's proportions.  It changes nothing.
+// The review: every answer shown again in the user's unit, with the two
+// warnings about the room's proportions and those about the grounded parts
+// as the run will draw them.  It changes nothing.
 
 #include <string>
 #include <string_view>

@@ -18,6 +18,12 @@ inline constexpr std::string_view kVersion = " V5.50C  June 6, 2000 ";
 inline constexpr std::string_view kConfirmPrompt = " Is this correct (y=1/n=0) ?\n";
 inline constexpr std::string_view kWallsWarning = " WARNING! - Walls are further than the ceiling height.\n";
 inline constexpr std::string_view kHeightWarning = " WARNING! - Coil is less than 1/4 of the room height.\n";
+inline constexpr std::string_view kPrimaryInsideWarning =
+    " WARNING! - Primary inside the Gauss sphere: capacitance will read low.\n";
+inline constexpr std::string_view kRailInsideWarning =
+    " WARNING! - Strike rail inside the Gauss sphere: capacitance will read low.\n";
+inline constexpr std::string_view kPrimaryNotDrawnWarning =
+    " WARNING! - Primary inner diameter exceeds outer: none of it is drawn.\n";
 inline constexpr std::string_view kStartOfRun = " Calculations are now under way!\n\n Type CONTROL-C to stop.\n\n";
 // Without its line end: the console ends it with "\n", the run report with "\r\n".
 inline constexpr std::string_view kColumnHeader = " Pass     Ccalc (pF)          Change            Fcalc (Hz)";

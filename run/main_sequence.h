@@ -112,10 +112,10 @@ std::optional<int> SyncRunFiles(Con& con) {
 }
 
 // The pass loop: sweeps, the one-time correction, the charge, the figures,
-// the report, then the maps; it ends after the first pass whose signed change
-// is below 0.0001 % (nothing: on to the final prompt), or when the user stops
-// it or a file stops it (the program's exit status).  Once the run is over
-// its files are synced to the disk.
+// the report, then the maps; it ends after any pass but the first whose
+// change is below 0.0001 % in size (nothing: on to the final prompt), or when
+// the user stops it or a file stops it (the program's exit status).  Once the
+// run is over its files are synced to the disk.
 template <class E, class Con>
 std::optional<int> RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
                              RunState<E>& s) {

@@ -31,7 +31,9 @@ CorrectionColumn SecondaryCorrectionColumn(const CoilParametersT<E>& c) {
 // it is returned before the grid is touched through announce()).
 template <class E, class Announce>
 bool CorrectSecondaryVoltage(FieldGrid& g, const CoilParametersT<E>& c, RunState<E>& s, Announce announce) {
-  if (!(s.Cf1 == 0 && s.Erp <= 1 && ChangeIsAgainstAPass(s))) return false;
+  // Due once the last change, rise or fall, is at most 1 % in size: a fall
+  // no longer ends the run, and a steep one is the field still moving.
+  if (!(s.Cf1 == 0 && std::fabs(s.Erp) <= 1 && ChangeIsAgainstAPass(s))) return false;
   announce();
   const auto [xs, yb, yt] = SecondaryCorrectionColumn(c);
   for (int64_t y = yb; y <= yt; ++y)
