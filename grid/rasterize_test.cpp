@@ -276,9 +276,8 @@ void ExpectOutlineUnchangedAtRadius12() {
     EXPECT_EQ(OutlineOnly(c), FortyOneAngleOutline<E>(60, 12, TermD));
   }
 }
-TEST(RasterizeTerminals, OutlineUpToRadius12IsTheFortyOneAngles) {
-  ExpectOutlineUnchangedAtRadius12<StandardEdition>();
-  ExpectOutlineUnchangedAtRadius12<ClassicEdition>();
+TYPED_TEST(RasterizeTerminalsByEdition, OutlineUpToRadius12IsTheFortyOneAngles) {
+  ExpectOutlineUnchangedAtRadius12<TypeParam>();
 }
 
 bool Touch(Point a, Point b) { return std::abs(a.first - b.first) <= 1 && std::abs(a.second - b.second) <= 1; }

@@ -165,10 +165,7 @@ void ExpectDueRule() {
     EXPECT_EQ(Correct(c, s), k.due ? 1 : 0) << "after pass " << k.passes << ", change " << k.Erp;
   }
 }
-TEST(CorrectSecondaryVoltage, DueAfterAChangeOfAtMostOnePercentInSize) {
-  ExpectDueRule<StandardEdition>();
-  ExpectDueRule<ClassicEdition>();
-}
+TYPED_TEST(CorrectSecondaryVoltageByEdition, DueAfterAChangeOfAtMostOnePercentInSize) { ExpectDueRule<TypeParam>(); }
 
 }  // namespace
 }  // namespace coilfreq
