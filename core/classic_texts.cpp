@@ -5,7 +5,6 @@
 #include "core/classic_number.h"
 #include "core/conversion.h"
 #include "core/review.h"
-#include "grid/grounded_parts.h"
 
 namespace coilfreq {
 
@@ -100,7 +99,7 @@ std::string_view ClassicMessage(std::string_view message) {
   return WithoutLineEnd(message);
 }
 
-std::string ClassicReviewText(const ClassicCoilParameters& c) {
+std::string ClassicReviewText(const ClassicCoilParameters& c, const GroundedParts& parts) {
   std::string t;
   ClassicColumnWriter w = ClassicColumnWriter::ForConsole(t);
   auto line = [&w](std::string_view label, float v) {
@@ -126,7 +125,6 @@ std::string ClassicReviewText(const ClassicCoilParameters& c) {
     w.Text(classic::kHeightWarning);
     w.EndLine();
   }
-  const GroundedParts parts = CheckGroundedParts(ConvertedCopy(c));
   for (const auto& [shown, text] : {std::pair{parts.primary_inside, classic::kPrimaryInsideWarning},
                                     std::pair{parts.rail_inside, classic::kRailInsideWarning},
                                     std::pair{parts.primary_inverted, classic::kPrimaryNotDrawnWarning}}) {

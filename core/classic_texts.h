@@ -13,6 +13,7 @@
 
 #include "core/coil_parameters.h"
 #include "core/dialogue_texts.h"
+#include "core/review.h"
 
 namespace coilfreq {
 
@@ -56,7 +57,7 @@ std::string_view ClassicMessage(std::string_view message);
 // The review, on its cleared screen: every answer in the user's unit, then
 // the warnings.  Lines end with "\n"; numbers in the classic format on the
 // 80-column console.
-std::string ClassicReviewText(const ClassicCoilParameters& c);
+std::string ClassicReviewText(const ClassicCoilParameters& c, const GroundedParts& parts);
 // Only exactly "n" or "N" is a no; every other answer, an empty one too, is a yes.
 bool ClassicAnswerIsNo(std::string_view answer);
 

@@ -3,17 +3,15 @@
 #include "core/conversion.h"
 #include "core/standard_format.h"
 #include "core/standard_texts.h"
-#include "grid/grounded_parts.h"
 
 namespace coilfreq {
 
-std::string StandardReviewText(const CoilParameters& c) {
+std::string StandardReviewText(const CoilParameters& c, const GroundedParts& parts) {
   std::string t = " Grid Size = " + FormatPercentLf(c.Acc) + "\n";
   for (const ReviewRow<StandardEdition>& row : ReviewRows<StandardEdition>())
     t += row.value ? std::string(row.label) + FormatPercentLf(row.value(c)) + "\n" : CoilTypeLine(c) + "\n";
   if (c.Wall > c.Ceil) t += standard::kWallsWarning;
   if (0.25 * double(c.Ceil) > double(c.SecL)) t += standard::kHeightWarning;
-  const GroundedParts parts = CheckGroundedParts(ConvertedCopy(c));
   if (parts.primary_inside) t += standard::kPrimaryInsideWarning;
   if (parts.rail_inside) t += standard::kRailInsideWarning;
   if (parts.primary_inverted) t += standard::kPrimaryNotDrawnWarning;

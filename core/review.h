@@ -51,7 +51,15 @@ const std::vector<ReviewRow<E>>& ReviewRows() {
   return rows;
 }
 
+// What the review warns of the grounded parts, as the run will draw them
+// (grid/grounded_parts.h finds it from the converted record).
+struct GroundedParts {
+  bool primary_inverted = false;  // inner diameter over the outer: nothing drawn
+  bool primary_inside = false;    // some point of the primary lies inside the sphere
+  bool rail_inside = false;       // the strike rail's point lies inside it
+};
+
 // The standard edition's review lines and warnings, line ends included.
-std::string StandardReviewText(const CoilParameters& c);
+std::string StandardReviewText(const CoilParameters& c, const GroundedParts& parts);
 
 }  // namespace coilfreq

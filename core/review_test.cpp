@@ -3,8 +3,10 @@
 #include <string>
 
 #include "core/classic_texts.h"
+#include "core/conversion.h"
 #include "core/review.h"
 #include "core/standard_texts.h"
+#include "evaluation/grounded_parts.h"
 
 namespace coilfreq {
 namespace {
@@ -56,7 +58,8 @@ TEST(ReviewWarnings, GroundedPartsInsideTheGaussSphereAndAPrimaryNotDrawn) {
     ClassicCoilParameters c = OneCellAnInch<ClassicEdition>();
     s.PriD0 = c.PriD0 = k.PriD0, s.PriD = c.PriD = k.PriD, s.PriH1 = c.PriH1 = k.PriH1;
     s.StriD = c.StriD = k.StriD, s.StriH = c.StriH = k.StriH;
-    const std::string standard = StandardReviewText(s), classic = ClassicReviewText(c);
+    const std::string standard = StandardReviewText(s, CheckGroundedParts(ConvertedCopy(s))),
+                      classic = ClassicReviewText(c, CheckGroundedParts(ConvertedCopy(c)));
     // After the review's last line, the warnings and nothing else.
     std::string want_standard, want_classic;
     if (k.primary_inside) want_standard += standard::kPrimaryInsideWarning, want_classic += std::string(classic::kPrimaryInsideWarning) + "\n";
@@ -83,7 +86,8 @@ TEST(ReviewWarnings, FollowTheRoomWarningsInEachEditionsStyle) {
   CoilParameters s = OneCellAnInch<StandardEdition>();
   ClassicCoilParameters c = OneCellAnInch<ClassicEdition>();
   s.Wall = c.Wall = 150, s.StriD = c.StriD = 82, s.StriH = c.StriH = 62;
-  const std::string standard = StandardReviewText(s), classic = ClassicReviewText(c);
+  const std::string standard = StandardReviewText(s, CheckGroundedParts(ConvertedCopy(s))),
+                      classic = ClassicReviewText(c, CheckGroundedParts(ConvertedCopy(c)));
   EXPECT_TRUE(Has(standard, std::string(standard::kWallsWarning) + std::string(standard::kRailInsideWarning)));
   EXPECT_TRUE(Has(classic, std::string(classic::kWallsWarning) + "\n" + std::string(classic::kRailInsideWarning) + "\n"));
 }

@@ -1,6 +1,7 @@
 #include "run/classic_console.h"
 
 #include "core/classic_line_reader.h"
+#include "evaluation/grounded_parts.h"
 
 namespace coilfreq {
 
@@ -76,7 +77,7 @@ void ClassicConsole::Banner() {
 }
 
 void ClassicConsole::ShowReview(const ClassicCoilParameters& c) {
-  out_ << term_.Clear() << ClassicReviewText(c);
+  out_ << term_.Clear() << ClassicReviewText(c, CheckGroundedParts(ConvertedCopy(c)));
 }
 
 Confirmation ClassicConsole::Confirm() {

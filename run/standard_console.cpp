@@ -2,6 +2,7 @@
 
 #include "core/review.h"
 #include "core/standard_texts.h"
+#include "evaluation/grounded_parts.h"
 
 namespace coilfreq {
 
@@ -27,7 +28,7 @@ Answer StandardConsole::ReadAnswer(Question q) {
   return {r.status, double(r.value)};
 }
 
-void StandardConsole::ShowReview(const CoilParameters& c) { out_ << StandardReviewText(c); }
+void StandardConsole::ShowReview(const CoilParameters& c) { out_ << StandardReviewText(c, CheckGroundedParts(ConvertedCopy(c))); }
 
 Confirmation StandardConsole::Confirm() {
   for (;;) {
