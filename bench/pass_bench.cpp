@@ -17,6 +17,7 @@
 #include "evaluation/gauss_charge.h"
 #include "evaluation/gauss_sphere.h"
 #include "grid/rasterize.h"
+#include "output/field_map_writer.h"
 #include "output/field_maps.h"
 #include "output/output_format.h"
 #include "run/main_sequence.h"
@@ -44,6 +45,7 @@ struct Run {
   GaussSphere sphere;
   FieldGrid grid;
   RunState<E> s;
+  SweepScheduler scheduler;
 };
 
 Run MakeRun(float Acc) {
@@ -58,7 +60,7 @@ Run MakeRun(float Acc) {
   RasterizeElectrodes<E>(r.grid, c);
   MarkGaussCircle<E>(r.grid, r.sphere.g0, r.sphere.y_zero);
   // Start from a field a few passes on, as most passes of a run do.
-  for (int i = 0; i < 3; ++i) RelaxSweeps(r.grid, c, r.s);
+  for (int i = 0; i < 3; ++i) RelaxSweeps(r.scheduler, r.grid, c, r.s);
   TextFile::Create(F::kRunReport).Close();
   return r;
 }
@@ -79,6 +81,11 @@ void EvaluateAndReport(Run& r) {
   benchmark::DoNotOptimize(f);
 }
 
+void CheckMaps(const FieldMapWriter<E>::Outcome& o) {
+  if (!o.potential_error.empty()) std::fprintf(stderr, "%s\n", o.potential_error.c_str());
+  if (!o.gradient_error.empty()) std::fprintf(stderr, "%s\n", o.gradient_error.c_str());
+}
+
 // The maps written value by value through stdio.
 void WriteMapsStraightforwardly(const FieldGrid& g, int Wall, int Ceil, double AcF) {
   std::FILE* vo = std::fopen(F::kPotentialMap, "wb");
@@ -97,14 +104,19 @@ void WriteMapsStraightforwardly(const FieldGrid& g, int Wall, int Ceil, double A
   std::fclose(so);
 }
 
+// The program's pass, as the pass loop runs it: the sweeps (the maps of the
+// pass before written meanwhile), the evaluation and the record, the maps
+// begun.
 void PassFast(benchmark::State& state) {
   Run& r = TheRun();
-  QuietConsole con;
+  FieldMapWriter<E> maps;
   for (auto _ : state) {
-    RelaxSweeps(r.grid, r.c, r.s);
+    RelaxSweeps(r.scheduler, r.grid, r.c, r.s);
+    CheckMaps(maps.Finish());
     EvaluateAndReport(r);
-    WriteFieldMaps<E>(con, r.grid, r.c);
+    maps.Begin(r.grid, int(r.c.Wall), int(r.c.Ceil), r.c.AcF);
   }
+  CheckMaps(maps.Finish());
 }
 
 void PassPlain(benchmark::State& state) {
@@ -117,11 +129,30 @@ void PassPlain(benchmark::State& state) {
   }
 }
 
-// The parts of the fast pass on their own.
+// The parts of the fast pass on their own.  MapsFast is what the maps cost
+// a pass: waiting for the pass before's maps after the sweeps, and beginning
+// this pass's (the copy of the grid); the sweeps in between are not timed.
+// MapsWhole is the time from beginning both maps to their being whole, with
+// nothing else running.
 void MapsFast(benchmark::State& state) {
   Run& r = TheRun();
-  QuietConsole con;
-  for (auto _ : state) WriteFieldMaps<E>(con, r.grid, r.c);
+  FieldMapWriter<E> maps;
+  for (auto _ : state) {
+    CheckMaps(maps.Finish());
+    maps.Begin(r.grid, int(r.c.Wall), int(r.c.Ceil), r.c.AcF);
+    state.PauseTiming();
+    RelaxSweeps(r.scheduler, r.grid, r.c, r.s);
+    state.ResumeTiming();
+  }
+  CheckMaps(maps.Finish());
+}
+void MapsWhole(benchmark::State& state) {
+  Run& r = TheRun();
+  FieldMapWriter<E> maps;
+  for (auto _ : state) {
+    maps.Begin(r.grid, int(r.c.Wall), int(r.c.Ceil), r.c.AcF);
+    CheckMaps(maps.Finish());
+  }
 }
 void MapsStraightforward(benchmark::State& state) {
   Run& r = TheRun();
@@ -145,15 +176,20 @@ void RecordBuffered(benchmark::State& state) {
   }
 }
 // Once a run: both maps written, then the dump and the maps synced, as at
-// the run's end (against MapsFast, the maps alone).
-void MapsFastThenSynced(benchmark::State& state) {
+// the run's end (against MapsWhole, the maps alone).
+void MapsWholeThenSynced(benchmark::State& state) {
   Run& r = TheRun();
-  QuietConsole con;
+  FieldMapWriter<E> maps;
   std::string error;
   for (auto _ : state) {
-    WriteFieldMaps<E>(con, r.grid, r.c);
+    maps.Begin(r.grid, int(r.c.Wall), int(r.c.Ceil), r.c.AcF);
+    CheckMaps(maps.Finish());
     SyncFiles({F::kGeometryDump, F::kPotentialMap, F::kGradientMap}, &error);
   }
+}
+void Sweeps(benchmark::State& state) {
+  Run& r = TheRun();
+  for (auto _ : state) RelaxSweeps(r.scheduler, r.grid, r.c, r.s);
 }
 void Charge(benchmark::State& state) {
   Run& r = TheRun();
@@ -162,11 +198,13 @@ void Charge(benchmark::State& state) {
 
 BENCHMARK(PassFast)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(PassPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(MapsFast)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MapsFast)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(MapsWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MapsStraightforward)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(MapsFastThenSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MapsWholeThenSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RecordDurable)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RecordBuffered)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(Charge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,10 +4,12 @@
 // and 2000 (Wall = Acc * sqrt(60/96) cells, Ceil = Acc * sqrt(96/60)), with a
 // held secondary column on the axis, a primary ring, a toroid, a strike rail
 // and the Gauss circle marks, and a smooth starting field.  The scheduled
-// sweep runs whole passes (1000 sweeps, as the program does) on one thread
-// and on every thread the process may use; the plain sweep runs a few sweeps
-// an iteration, its rate does not depend on how many.  At the end the ratios
-// to the plain sweep are printed.
+// sweep runs whole passes (1000 sweeps, as the program does) on 1, 2, 4, 8
+// and 15 threads and as the program chooses (every thread the process may
+// use, tuned); the plain sweep runs a few sweeps an iteration, its rate does
+// not depend on how many.  At the end the ratios to the plain sweep and the
+// rates by thread count are printed, and the fit of the planner's costs
+// (solver/sweep_plan.cpp) from the "fit" benchmarks.
 //
 //   build/bench/sweep_bench [--benchmark_repetitions=3] [--benchmark_filter=...]
 
@@ -24,6 +26,7 @@
 #include "grid/field_grid.h"
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_kernel.h"
+#include "solver/sweep_plan.h"
 
 namespace coilfreq {
 namespace {
@@ -99,28 +102,46 @@ void SweepReference(benchmark::State& state, int Acc) {
 void SweepFast(benchmark::State& state, int Acc, int threads) {
   Room& r = CachedRoom(Acc);
   const int sweeps = 1000;
+  SweepScheduler scheduler(threads);
   // The first passes of a run try the thread counts worth trying (at most
-  // three); the rate measured is the one the rest of the run gets.
+  // four); the rate measured is the one the rest of the run gets.
   if (threads == 0)
-    for (int i = 0; i < 3; ++i) RelaxSweepsFast(r.grid, r.Wall, r.Ceil, sweeps, threads);
-  for (auto _ : state) RelaxSweepsFast(r.grid, r.Wall, r.Ceil, sweeps, threads);
+    for (int i = 0; i < 4; ++i) scheduler.Sweep(r.grid, r.Wall, r.Ceil, sweeps);
+  for (auto _ : state) scheduler.Sweep(r.grid, r.Wall, r.Ceil, sweeps);
   state.counters["upd/s"] = benchmark::Counter(r.UpdatesPerSweep() * sweeps, benchmark::Counter::kIsIterationInvariantRate);
-  const sweep::Plan plan = sweep::LastPlanUsed();
+  const sweep::Plan plan = scheduler.LastPlan();
   state.counters["threads"] = plan.reference ? 1 : plan.threads;
   state.counters["groups"] = plan.reference ? 0 : plan.groups;
 }
 
-// Whole pass at array size 1000 (sweeps, evaluation, report, both maps),
-// against the plain sweep with straightforward output: registered here once
-// the evaluation and the map writer are in the library.
+constexpr int kThreadCounts[] = {1, 2, 4, 8, 15};
+
+// The cost model's fit (solver/sweep_plan.cpp): one thread, groups of exactly
+// `vectors` vectors, nanoseconds per column of a step.
+void FitStep(benchmark::State& state, int vectors, sweep::Kernel kernel) {
+  Room& r = CachedRoom(1000);
+  const int groups = 2, sweeps = groups * vectors * sweep::kLanesPerVector;
+  const sweep::Plan plan{false, kernel, 1, groups};
+  for (auto _ : state) sweep::RunPlan(r.grid, r.Wall, r.Ceil, sweeps, plan);
+  const int n = sweeps / groups;
+  const double column_steps = double(groups) * double(r.Ceil - 1 + 2 * (n - 1)) * double(r.Wall - 1);
+  state.counters["ns/col"] =
+      benchmark::Counter(column_steps * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 // Keeps each benchmark's best rate for the summary (with repetitions, the
 // run least disturbed by whatever else the machine is doing).
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> rate;
+  std::map<std::string, double> column_ns;  // fit/<kernel>/<vectors>: least over repetitions
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      auto ns = run.counters.find("ns/col");
+      if (ns != run.counters.end() && run.run_type == Run::RT_Iteration) {
+        auto [at, fresh] = column_ns.emplace(run.run_name.function_name, ns->second.value);
+        if (!fresh) at->second = std::min(at->second, ns->second.value);
+      }
       auto it = run.counters.find("upd/s");
       if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
         rate[run.run_name.function_name] = std::max(rate[run.run_name.function_name], it->second.value);
@@ -143,6 +164,20 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("sweep/fast_all_threads/" + n).c_str(), SweepFast, Acc, 0)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
+    // Fixed thread counts, the scaling of the pipeline.
+    for (int threads : kThreadCounts)
+      if (threads > 1 && threads <= AvailableThreads())
+        benchmark::RegisterBenchmark(("sweep/fast_threads_" + std::to_string(threads) + "/" + n).c_str(), SweepFast,
+                                     Acc, threads)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+  for (sweep::Kernel kernel : {sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512}) {
+    if (kernel > sweep::BestKernel()) continue;
+    // The eight-lane kernel takes its vectors in pairs.
+    for (int v = kernel == sweep::Kernel::Avx512 ? 2 : 1; v <= sweep::MaxVectors(kernel); v += kernel == sweep::Kernel::Avx512 ? 2 : 1)
+      benchmark::RegisterBenchmark(("fit/" + std::string(sweep::KernelName(kernel)) + "/" + std::to_string(v)).c_str(),
+                                   FitStep, v, kernel)
+          ->Unit(benchmark::kMillisecond)->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -164,6 +199,31 @@ int main(int argc, char** argv) {
     const Room& r = CachedRoom(Acc);
     std::printf("%6d %7d %5d %10.1f %10.1f %10.1f %8.1f %8.1f\n", Acc, r.Wall, r.Ceil, ref / 1e6, one / 1e6,
                 all / 1e6, ref > 0 ? one / ref : 0.0, ref > 0 ? all / ref : 0.0);
+  }
+  std::printf("\nCell updates per second (millions) with a fixed number of threads\n%6s", "size");
+  for (int threads : kThreadCounts) std::printf(" %9d", threads);
+  std::printf("\n");
+  for (int Acc : sizes) {
+    std::printf("%6d", Acc);
+    for (int threads : kThreadCounts) {
+      const std::string name = threads == 1 ? "fast_1_thread" : "fast_threads_" + std::to_string(threads);
+      auto it = collector.rate.find("sweep/" + name + "/" + std::to_string(Acc));
+      std::printf(" %9.1f", it == collector.rate.end() ? 0.0 : it->second / 1e6);
+    }
+    std::printf("\n");
+  }
+  // The least-squares line of the step's time per column against vectors.
+  for (const char* kernel : {"portable", "avx2", "avx512"}) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int v = 1; v <= sweep::kMaxVectorsWide; ++v) {
+      auto it = collector.column_ns.find("fit/" + std::string(kernel) + "/" + std::to_string(v));
+      if (it == collector.column_ns.end()) continue;
+      n += 1, sx += v, sy += it->second, sxx += double(v) * v, sxy += v * it->second;
+    }
+    if (n < 2) continue;
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx), intercept = (sy - slope * sx) / n;
+    std::printf("\n%s kernel, ns per column of a step: %.2f + %.2f per vector "
+                "(chain_column + step_column, vector_column)\n", kernel, intercept, slope);
   }
   return 0;
 }

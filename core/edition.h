@@ -23,6 +23,8 @@ struct StandardEdition {
   using Scale = double;    // Mult (inches per user unit) and AcF (cells per unit)
   using Count = int32_t;   // count: sweeps so far
   static constexpr bool kAsksArraySize = true;
+  // No menu between passes: a pass's maps may be written while the next pass sweeps.
+  static constexpr bool kPauseMenu = false;
   // Inches in one user unit, indexed by the units choice 1..5.
   static constexpr double kUnitsFactor[6] = {0.0, 0.0393700787402, 0.393700787402,
                                              1.0, 12.0, 39.3700787402};
@@ -96,6 +98,8 @@ struct ClassicEdition {
   using Scale = float;
   using Count = float;
   static constexpr bool kAsksArraySize = false;
+  // A menu between passes, after the pass's maps are whole.
+  static constexpr bool kPauseMenu = true;
   static constexpr float kUnitsFactor[6] = {0.0f, 0.03937f, 0.3937f, 1.0f, 12.0f, 39.37f};
   static constexpr float kPi = 3.141593f;                 // 3.14159298
   static constexpr float kCap1Start = 1e-14f;

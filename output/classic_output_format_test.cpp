@@ -128,12 +128,12 @@ TEST_F(ClassicFiles, DumpAndMapsOfASmallRoom) {
             " 0  0  0  0  0   \r\n"
             " 0  0  0  0  0   \r\n"
             " 0 -1  1 -1  0   \r\n");
-  ASSERT_TRUE(WritePotentialMap<ClassicEdition>(*g, 2, 2, &error)) << error;
+  ASSERT_TRUE(WritePotentialMap<ClassicEdition>(*g, 2, 2, 0, &error)) << error;
   EXPECT_EQ(Slurp("Voutput.xls"),
             " 0  0  0  0  0   \r\n"
             " 0  0  1  0  0   \r\n"
             " 0  0  0  0  0   \r\n");
-  ASSERT_TRUE(WriteGradientMap<ClassicEdition>(*g, 2, 2, 2.0f, &error)) << error;
+  ASSERT_TRUE(WriteGradientMap<ClassicEdition>(*g, 2, 2, 2.0f, 0, &error)) << error;
   EXPECT_EQ(Slurp("Soutput.xls"), " .5  .5   \r\n");
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 
+#include "output/field_map_writer.h"
 #include "output/field_maps.h"
 #include "tests/temp_dir.h"
 
@@ -25,9 +27,9 @@ FieldGrid Room(int Wall, int Ceil) {
 
 bool WriteBoth(const FieldGrid& g, int Wall, int Ceil, double AcF) {
   std::string error;
-  const bool v = WritePotentialMap<StandardEdition>(g, Wall, Ceil, &error);
+  const bool v = WritePotentialMap<StandardEdition>(g, Wall, Ceil, 0, &error);
   EXPECT_TRUE(v) << error;
-  const bool s = WriteGradientMap<StandardEdition>(g, Wall, Ceil, AcF, &error);
+  const bool s = WriteGradientMap<StandardEdition>(g, Wall, Ceil, AcF, 0, &error);
   EXPECT_TRUE(s) << error;
   return v && s;
 }
@@ -85,7 +87,7 @@ TEST_F(FieldMaps, PotentialValueTexts) {
     FieldGrid g = Room(1, 1);
     g.A(0, 1) = k.v;
     std::string error;
-    ASSERT_TRUE(WritePotentialMap<StandardEdition>(g, 1, 1, &error)) << error;
+    ASSERT_TRUE(WritePotentialMap<StandardEdition>(g, 1, 1, 0, &error)) << error;
     EXPECT_EQ(Slurp("voutput.xls"), std::string("0.000000 ") + k.text + " 0.000000 \r\n" + Repeat("0.000000 ", 3) + "\r\n")
         << k.text;
   }
@@ -132,6 +134,37 @@ TEST_F(FieldMaps, RewriteIsIdentical) {
   ASSERT_TRUE(WriteBoth(g, 4, 5, 3.25));
   EXPECT_EQ(Slurp("voutput.xls"), v);
   EXPECT_EQ(Slurp("soutput.xls"), s);
+}
+
+// A room large enough for the rows to be formatted on several threads, and
+// for the writer to work from its copy on a thread of its own: the files are
+// the same bytes as row by row on one thread, for any number of threads, and
+// the copy is the grid as it was when the maps were begun.
+TEST_F(FieldMaps, ParallelAndBackgroundWritingGiveTheSameBytes) {
+  const int Wall = 300, Ceil = 420;  // 252721 potentials
+  FieldGrid g = Room(Wall, Ceil);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> volts(-2e5f, 2e5f);
+  for (float& a : g.a) a = volts(rng);
+  g.A(5, 5) = 1e15f;  // a text longer than the usual
+  const double AcF = 1.7;
+  ASSERT_TRUE(WriteBoth(g, Wall, Ceil, AcF));
+  const std::string v = Slurp("voutput.xls"), s = Slurp("soutput.xls");
+  for (int threads : {1, 3, 8}) {
+    std::string error;
+    ASSERT_TRUE(WritePotentialMap<StandardEdition>(g, Wall, Ceil, threads, &error)) << error;
+    ASSERT_TRUE(WriteGradientMap<StandardEdition>(g, Wall, Ceil, AcF, threads, &error)) << error;
+    EXPECT_TRUE(Slurp("voutput.xls") == v) << threads << " threads";
+    EXPECT_TRUE(Slurp("soutput.xls") == s) << threads << " threads";
+  }
+  FieldMapWriter<StandardEdition> writer(2);
+  writer.Begin(g, Wall, Ceil, AcF);
+  for (float& a : g.a) a = 0;  // the next pass goes on meanwhile
+  const auto outcome = writer.Finish();
+  EXPECT_EQ(outcome.potential_error, "");
+  EXPECT_EQ(outcome.gradient_error, "");
+  EXPECT_TRUE(Slurp("voutput.xls") == v);
+  EXPECT_TRUE(Slurp("soutput.xls") == s);
 }
 
 }  // namespace

@@ -41,6 +41,11 @@ class TextFile {
   bool ok() const { return file_ != nullptr && error_ == 0; }
   // Writes nothing once something has failed.
   void Write(std::string_view text);
+  // Marks the file failed with errno value `error` (the text to write could
+  // not be made); it is abandoned at Close.
+  void Fail(int error) {
+    if (error_ == 0) error_ = error;
+  }
   // Closes the file (and puts a created file in its place); true when every
   // step succeeded.
   bool Close();

@@ -22,13 +22,16 @@
 namespace coilfreq {
 
 // The memory a run takes for a grid of xsize by ysize points: the two
-// arrays, the sweep threads' buffers and the text the map threads hold.
+// arrays, the sweep threads' buffers and the text the map threads hold (at
+// most one thread a processor, rows as long as a potential map's).  The copy
+// of the potentials the maps may be written from is taken only where memory
+// is to spare, so it is not counted.
 inline double RunMemoryBytes(double xsize, double ysize) {
   double bytes = FieldGridBytes(xsize, ysize);
   if (xsize >= 4 && xsize <= 2147483647.0) {
     const int Wall = int(xsize) - 4;
     bytes += double(SweepBuffersBytes(Wall, AvailableThreads()));
-    bytes += double(RowsTextBytes(2 * std::size_t(Wall) + 1));  // a potential map's row
+    bytes += double(RowsTextBytes(AvailableThreads(), 2 * std::size_t(Wall) + 1));
   }
   return bytes;
 }

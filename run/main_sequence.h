@@ -23,6 +23,7 @@
 #include "grid/field_grid.h"
 #include "grid/grid_limit.h"
 #include "grid/rasterize.h"
+#include "output/field_map_writer.h"
 #include "output/field_maps.h"
 #include "output/geometry_dump.h"
 #include "output/output_format.h"
@@ -87,18 +88,33 @@ bool ReportPass(Con& con, typename E::Count count, const PassFigures& f, std::st
   return false;
 }
 
-// Both maps rewritten from scratch, potentials first.  A map that cannot be
-// written either stops the program (its exit status) or is skipped for this
-// pass (nothing).
+// Which maps failed when last written.
+struct MapFailures {
+  bool potential = false;
+  bool gradient = false;
+};
+
+// The outcome of a pass's maps, told by the edition's policy: a map that
+// could not be written either stops the program (its exit status) or is
+// skipped for the pass (nothing).  A map that keeps failing (a full disk) is
+// warned of once, when it begins to fail, and once more when it is written
+// again.
 template <class E, class Con>
-std::optional<int> WriteFieldMaps(Con& con, const FieldGrid& g, const CoilParametersT<E>& c) {
-  std::string error;
-  const int Wall = int(c.Wall), Ceil = int(c.Ceil);
-  if (!WritePotentialMap<E>(g, Wall, Ceil, &error))
-    if (const std::optional<int> end = GoOnWithoutFile<E>(con, error, " (not written this pass)")) return end;
-  if (!WriteGradientMap<E>(g, Wall, Ceil, c.AcF, &error))
-    if (const std::optional<int> end = GoOnWithoutFile<E>(con, error, " (not written this pass)")) return end;
-  return std::nullopt;
+std::optional<int> ReportFieldMaps(Con& con, const typename FieldMapWriter<E>::Outcome& outcome,
+                                   MapFailures& failing) {
+  using F = OutputFormat<E>;
+  auto report = [&con](const std::string& error, const char* name, bool& was_failing) -> std::optional<int> {
+    if (error.empty()) {
+      if (was_failing) con.Warn(std::string(name) + ": written again");
+      was_failing = false;
+      return std::nullopt;
+    }
+    if (was_failing) return std::nullopt;
+    was_failing = true;
+    return GoOnWithoutFile<E>(con, error, " (not written from this pass on, until it can be)");
+  };
+  if (const std::optional<int> end = report(outcome.potential_error, F::kPotentialMap, failing.potential)) return end;
+  return report(outcome.gradient_error, F::kGradientMap, failing.gradient);
 }
 
 // The dump and the maps of the run on the disk, once it is over: nothing, or
@@ -116,11 +132,21 @@ std::optional<int> SyncRunFiles(Con& con) {
 // change is below 0.0001 % in size (nothing: on to the final prompt), or when
 // the user stops it or a file stops it (the program's exit status).  Once the
 // run is over its files are synced to the disk.
+//
+// A pass's maps are written while the next pass sweeps (field_map_writer.h)
+// and are whole before anything of that pass is shown or written: before the
+// correction's note, the pass line and its record.  They are whole before
+// the final prompt and, in an edition with a pause menu, before the menu.
 template <class E, class Con>
 std::optional<int> RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
                              RunState<E>& s) {
+  SweepScheduler scheduler;
+  FieldMapWriter<E> maps;
+  MapFailures failing;
+  const int Wall = int(c.Wall), Ceil = int(c.Ceil);
   for (;;) {
-    RelaxSweeps(g, c, s);
+    RelaxSweeps(scheduler, g, c, s);
+    if (const std::optional<int> end = ReportFieldMaps<E>(con, maps.Finish(), failing)) return end;
     CorrectSecondaryVoltage(g, c, s, [&con] { con.Note(kSecondaryVoltageCorrection); });
     const auto Qt = GaussCharge<E>(g, c, sphere);
     const PassFigures f = EvaluatePass<E>(double(Qt), c, s.Cap1);
@@ -129,8 +155,12 @@ std::optional<int> RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c
     std::string error;
     if (!ReportPass<E>(con, s.count, f, &error)) return con.Fail(error);
     s.Cap1 = f.Cap;
-    if (const std::optional<int> end = WriteFieldMaps<E>(con, g, c)) return end;
-    if (RunSettled(s)) return SyncRunFiles<E>(con);
+    maps.Begin(g, Wall, Ceil, c.AcF);
+    const bool settled = RunSettled(s);
+    if (settled || E::kPauseMenu) {
+      if (const std::optional<int> end = ReportFieldMaps<E>(con, maps.Finish(), failing)) return end;
+    }
+    if (settled) return SyncRunFiles<E>(con);
     const Pause pause = con.PauseCheck();
     if (pause == Pause::Continue) continue;
     if (const std::optional<int> end = SyncRunFiles<E>(con)) return end;

@@ -14,14 +14,16 @@
 
 #include "core/coil_parameters.h"
 #include "grid/field_grid.h"
+#include "solver/sweep_scheduler.h"
 
 namespace coilfreq {
 
 // The definition of a sweep, in the plain order above.
 void RelaxSweepsReference(FieldGrid& g, int Wall, int Ceil, int sweeps);
 
-// The same sweeps, bit for bit, scheduled for speed.  threads = 0 takes as
-// many threads as the process may run on (fewer for small grids).
+// The same sweeps, bit for bit, scheduled for speed by a scheduler of this
+// call's own (no tuning across calls).  threads = 0 takes as many threads as
+// the process may run on (fewer for small grids).
 void RelaxSweepsFast(FieldGrid& g, int Wall, int Ceil, int sweeps, int threads = 0);
 
 // The most memory RelaxSweepsFast takes besides the grid, for a room of Wall
@@ -29,10 +31,11 @@ void RelaxSweepsFast(FieldGrid& g, int Wall, int Ceil, int sweeps, int threads =
 // flight for its widest group, and the divisors of the radial term.
 std::size_t SweepBuffersBytes(int Wall, int threads);
 
-// One pass of the run: CountInc sweeps, then count grows by CountInc.
+// One pass of the run: CountInc sweeps by the run's scheduler, then count
+// grows by CountInc.
 template <class E>
-void RelaxSweeps(FieldGrid& g, const CoilParametersT<E>& c, RunState<E>& s) {
-  RelaxSweepsFast(g, static_cast<int>(c.Wall), static_cast<int>(c.Ceil), RunState<E>::CountInc);
+void RelaxSweeps(SweepScheduler& scheduler, FieldGrid& g, const CoilParametersT<E>& c, RunState<E>& s) {
+  scheduler.Sweep(g, static_cast<int>(c.Wall), static_cast<int>(c.Ceil), RunState<E>::CountInc);
   s.count = static_cast<typename E::Count>(double(s.count) + double(RunState<E>::CountInc));
 }
 

@@ -12,6 +12,7 @@
 #include "grid/field_grid.h"
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_kernel.h"
+#include "solver/sweep_plan.h"
 
 namespace coilfreq {
 namespace {
@@ -46,7 +47,7 @@ FieldGrid RandomGrid(int Wall, int Ceil, unsigned seed, int percent, int padding
 std::string Describe(int Wall, int Ceil, int sweeps, const sweep::Plan& plan) {
   return "Wall " + std::to_string(Wall) + ", Ceil " + std::to_string(Ceil) + ", " +
          std::to_string(sweeps) + " sweeps, " + std::to_string(plan.threads) + " threads, " +
-         std::to_string(plan.groups) + " groups, " + (plan.avx2 ? "avx2" : "portable");
+         std::to_string(plan.groups) + " groups, " + sweep::KernelName(plan.kernel);
 }
 
 bool SameBits(const FieldGrid& a, const FieldGrid& b) {
@@ -62,13 +63,13 @@ struct Shape {
 // and both kernels.
 std::vector<sweep::Plan> PlansFor(int sweeps) {
   std::vector<sweep::Plan> plans;
-  std::vector<int> groupings = {1, 2, 3, 7, 32, 1000};
-  for (bool avx2 : {false, true}) {
-    if (avx2 && !sweep::HaveAvx2Kernel()) continue;
+  std::vector<int> groupings = {1, 2, 3, 7, 32, 57, 64, 1000};
+  for (sweep::Kernel kernel : {sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512}) {
+    if (kernel > sweep::BestKernel()) continue;
     for (int sweeps_per_group : groupings) {
       const int groups = std::max(1, (sweeps + sweeps_per_group - 1) / sweeps_per_group);
-      if (groups * 32 < sweeps || groups > sweeps) continue;
-      for (int threads : {1, 2, 3, 5, 16, 40}) plans.push_back({false, avx2, threads, groups});
+      if (groups * sweep::MaxVectors(kernel) * sweep::kLanesPerVector < sweeps || groups > sweeps) continue;
+      for (int threads : {1, 2, 3, 5, 16, 40}) plans.push_back({false, kernel, threads, groups});
     }
   }
   return plans;
@@ -118,7 +119,9 @@ TEST(RelaxSweepsFast, SuccessivePassesOnPaddedRowsStayIdentical) {
   const int Wall = 57, Ceil = 230;
   FieldGrid expected = RandomGrid(Wall, Ceil, 77, 1, 5);
   FieldGrid got = expected;
-  const sweep::Plan plans[] = {{false, true, 15, 40}, {false, false, 4, 32}, {false, true, 2, 250}};
+  using sweep::Kernel;
+  const sweep::Plan plans[] = {{false, Kernel::Avx512, 15, 40}, {false, Kernel::Portable, 4, 32},
+                               {false, Kernel::Avx2, 2, 250}, {false, Kernel::Avx512, 3, 91}};
   for (const sweep::Plan& plan : plans) {
     RelaxSweepsReference(expected, Wall, Ceil, 1000);
     sweep::RunPlan(got, Wall, Ceil, 1000, plan);
@@ -131,14 +134,19 @@ TEST(RelaxSweepsFast, SuccessivePassesOnPaddedRowsStayIdentical) {
 // thread (no rounding emulated by other means).
 TEST(RelaxSweepsFast, MatchesUnderTheCallersRoundingModeOnEveryThread) {
   const int Wall = 23, Ceil = 90;
-  FieldGrid expected = RandomGrid(Wall, Ceil, 5, 2);
-  FieldGrid got = expected;
-  const int saved = std::fegetround();
-  std::fesetround(FE_TOWARDZERO);
-  RelaxSweepsReference(expected, Wall, Ceil, 200);
-  sweep::RunPlan(got, Wall, Ceil, 200, {false, sweep::HaveAvx2Kernel(), 4, 50});
-  std::fesetround(saved);
-  EXPECT_TRUE(SameBits(got, expected));
+  const FieldGrid start = RandomGrid(Wall, Ceil, 5, 2);
+  for (sweep::Kernel kernel : {sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512}) {
+    if (kernel > sweep::BestKernel()) continue;
+    for (int mode : {FE_TOWARDZERO, FE_UPWARD}) {
+      FieldGrid expected = start, got = start;
+      const int saved = std::fegetround();
+      std::fesetround(mode);
+      RelaxSweepsReference(expected, Wall, Ceil, 200);
+      sweep::RunPlan(got, Wall, Ceil, 200, {false, kernel, 4, 50});
+      std::fesetround(saved);
+      EXPECT_TRUE(SameBits(got, expected)) << sweep::KernelName(kernel) << ", mode " << mode;
+    }
+  }
 }
 
 // The two worked cases of the update rule, through the fast entry.

@@ -22,8 +22,11 @@ namespace coilfreq::sweep {
 
 // Lanes in one vector of the kernels: four doubles.
 constexpr int kLanesPerVector = 4;
-// At most this many vectors (8 x 4 = 32 sweeps) share one row walk.
+// At most this many vectors (8 x 4 = 32 sweeps) share one row walk in the
+// kernels of four lanes; the eight-lane kernel, with its 32 registers,
+// takes up to twice as many (64 sweeps), enough to keep its divider busy.
 constexpr int kMaxVectors = 8;
+constexpr int kMaxVectorsWide = 16;
 
 // One group of sweeps for one kernel call.  Plain data; built by the scheduler.
 struct GroupJob {
@@ -33,7 +36,7 @@ struct GroupJob {
   int Wall;              // >= 2
   int Ceil;              // >= 2
   int sweeps;            // n, 1 .. vectors * kLanesPerVector
-  int vectors;           // kernel width in vectors, 1 .. kMaxVectors
+  int vectors;           // kernel width in vectors, 1 .. kMaxVectors (kMaxVectorsWide)
   double* buf;           // 2 * (Wall + 1) * (vectors * 4 + 1) doubles
   int8_t* mask;          // 2 * (Wall + 1) * (vectors * 4 + 1) bytes
   const double* divisor; // divisor[x] = float(8 x) widened, x = 0 .. Wall
@@ -45,41 +48,18 @@ struct GroupJob {
 std::size_t GroupBufferDoubles(int Wall, int vectors);
 std::size_t GroupMaskBytes(int Wall, int vectors);
 
-// The kernels.  The portable one runs anywhere; the AVX2 one only where the
-// processor has it (see HaveAvx2Kernel).
+// The kernels.  The portable one runs anywhere; the AVX2 and AVX-512 ones
+// only where the processor has them (see HaveAvx2Kernel, HaveAvx512Kernel).
+// The AVX-512 one takes the lanes eight at a time: its buffers must hold an
+// even number of vectors of kLanesPerVector (KernelVectors).
 void RunGroupPortable(const GroupJob& job);
 void RunGroupAvx2(const GroupJob& job);
+void RunGroupAvx512(const GroupJob& job);
 bool HaveAvx2Kernel();
+bool HaveAvx512Kernel();
 
 // Waits until *progress >= need (another thread publishes it).
 void WaitForProgress(const int* progress, int need);
 
-// How a call is carried out.  `reference` runs the plain sweep; otherwise
-// the sweeps are cut into `groups` groups as equal as possible (each at most
-// kMaxVectors * 4 sweeps), which `threads` threads take in order, each group
-// following the one before a few rows behind.
-struct Plan {
-  bool reference;
-  bool avx2;
-  int threads;
-  int groups;
-};
-
-// The plan for a call: threads = 0 lets it pick the number of threads (up to
-// max_threads) and the path; threads > 0 uses exactly that many (capped by
-// the number of groups) on the scheduled path.
-Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, bool avx2);
-
-// The plan of the last RelaxSweepsFast call on this thread.
-Plan LastPlanUsed();
 
 }  // namespace coilfreq::sweep
-
-namespace coilfreq {
-struct FieldGrid;
-namespace sweep {
-// Carries out the sweeps by a given plan (the tests use it to reach every
-// grouping, thread count and kernel).
-void RunPlan(FieldGrid& g, int Wall, int Ceil, int sweeps, const Plan& plan);
-}  // namespace sweep
-}  // namespace coilfreq

@@ -1,8 +1,11 @@
 // The group kernel built for AVX2 (four doubles a register).  Only the kernel
 // is compiled for it; the scheduler calls it only where the processor has it.
+// GCC switches the target for the region with a pragma; clang gives every
+// function defined in the region the target attribute, which its intrinsics
+// ask of their callers.
 #include "solver/relax_sweeps_kernel.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__)
 
 #include <immintrin.h>
 
@@ -15,12 +18,17 @@ bool HaveAvx2Kernel() {
 }
 }  // namespace coilfreq::sweep
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace coilfreq::sweep {
 namespace {
 
+constexpr int V = kLanesPerVector;
 typedef __m256d VecD;
 typedef int32_t Bits;  // four mask bytes
 
@@ -38,7 +46,12 @@ inline VecD Select(Bits held, VecD old, VecD fresh) {
 
 #define COILFREQ_KERNEL_ENTRY RunGroupAvx2
 #include "solver/relax_sweeps_kernel.inc"
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #else
 

@@ -4,14 +4,15 @@
 
 #include "solver/relax_sweeps_kernel.h"
 
-#if defined(__GNUC__) && !defined(__clang__)
-// The vectors never cross a call boundary that another unit sees.
+// The vectors never cross a call boundary that another unit sees, so the
+// ABI of passing them (which changes with the instruction set) is moot; both
+// compilers warn of it all the same.
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace coilfreq::sweep {
 namespace {
 
+constexpr int V = kLanesPerVector;
 typedef double VecD __attribute__((vector_size(32)));
 typedef int64_t VecL __attribute__((vector_size(32)));
 typedef uint32_t Bits;  // four mask bytes

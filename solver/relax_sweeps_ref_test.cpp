@@ -134,11 +134,12 @@ void ExpectPassCount() {
   CoilParametersT<E> c;
   c.Wall = 3, c.Ceil = 3;
   RunState<E> s;
+  SweepScheduler scheduler;
   EXPECT_EQ(s.count, 0);
-  RelaxSweeps(*g, c, s);
+  RelaxSweeps(scheduler, *g, c, s);
   EXPECT_EQ(s.count, 1000);
-  RelaxSweeps(*g, c, s);
-  RelaxSweeps(*g, c, s);
+  RelaxSweeps(scheduler, *g, c, s);
+  RelaxSweeps(scheduler, *g, c, s);
   EXPECT_EQ(s.count, 3000);
 }
 template <class E>

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "tests/program_runner.h"
 
@@ -24,6 +25,9 @@ class BackgroundProgram {
  public:
   struct Options {
     rlim_t file_size_limit = RLIM_INFINITY;  // bytes any file it writes may hold
+    rlim_t address_space_limit = RLIM_INFINITY;  // bytes of virtual memory (ulimit -v)
+    rlim_t process_limit = RLIM_INFINITY;  // processes and threads of its user (ulimit -u)
+    uid_t user = 0;  // run as this user when not 0 (root is not held to the process limit)
   };
 
   // Starts binary in dir with input on its standard input.
@@ -50,6 +54,12 @@ class BackgroundProgram {
       if (options.file_size_limit != RLIM_INFINITY) {
         const rlimit limit{options.file_size_limit, options.file_size_limit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+      }
+      if (options.user != 0 && (::setgid(options.user) != 0 || ::setuid(options.user) != 0)) ::_exit(127);
+      for (auto [resource, value] : {std::pair{RLIMIT_AS, options.address_space_limit},
+                                     std::pair{RLIMIT_NPROC, options.process_limit}}) {
+        const rlimit limit{value, value};
+        if (value != RLIM_INFINITY && ::setrlimit(resource, &limit) != 0) ::_exit(127);
       }
       char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
       ::execv(binary.c_str(), argv);

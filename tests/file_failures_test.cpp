@@ -129,7 +129,9 @@ TEST(FileFailures, ExistingRunReportIsReadOnly) {
   fs::remove_all(dir);
 }
 
-TEST(FileFailures, MapReplacedByADirectoryBetweenPasses) {
+// A map that cannot be written is warned of once, however many passes it
+// keeps failing, and once more when it is written again.
+TEST(FileFailures, MapReplacedByADirectoryBetweenPassesAndBack) {
   const fs::path dir = FreshDirectory("map-becomes-dir");
   BackgroundProgram run(COILFREQ_BIN, kSlow, dir);
   // The potential map appears whole once the first pass is done.
@@ -139,24 +141,28 @@ TEST(FileFailures, MapReplacedByADirectoryBetweenPasses) {
     fs::remove(dir / "voutput.xls", ec);
     if (fs::create_directory(dir / "voutput.xls", ec) && !ec) break;
   }
-  const std::string warning = "coilfreq: voutput.xls: Is a directory (not written this pass)\n";
+  const std::string warning = "coilfreq: voutput.xls: Is a directory (not written from this pass on, until it can be)\n";
   ASSERT_TRUE(run.WaitFor([&] { return run.Err().find(warning) != std::string::npos; })) << run.Err();
-  // The run goes on: another record follows the warning.
-  std::string header;
-  std::vector<std::string> records;
-  ASSERT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records));
-  const std::size_t after_warning = records.size();
-  ASSERT_TRUE(run.WaitFor([&] {
-    return SplitReport(ReadFile(dir / "output.txt"), &header, &records) && records.size() > after_warning;
-  }));
+  // The run goes on: two more records follow the warning, with no other word.
+  auto records_now = [&] {
+    std::string header;
+    std::vector<std::string> records;
+    return SplitReport(ReadFile(dir / "output.txt"), &header, &records) ? records.size() : 0;
+  };
+  const std::size_t after_warning = records_now();
+  ASSERT_TRUE(run.WaitFor([&] { return records_now() > after_warning + 1; }));
+  EXPECT_EQ(run.Err(), warning);
+  EXPECT_TRUE(fs::is_directory(dir / "voutput.xls"));
+  EXPECT_EQ(WholeMapLines(first_map), WholeMapLines(ReadFile(dir / "diag.xls")));
+  // Room for the map again.
+  fs::remove(dir / "voutput.xls");
+  const std::string again = "coilfreq: voutput.xls: written again\n";
+  ASSERT_TRUE(run.WaitFor([&] { return run.Err() == warning + again; })) << run.Err();
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), 128 + SIGINT);
-  EXPECT_TRUE(fs::is_directory(dir / "voutput.xls"));
+  EXPECT_EQ(run.Err(), warning + again);
   for (const std::string& name : FilesIn(dir)) EXPECT_NE(name.rfind("voutput.xls.", 0), 0u) << name;
-  EXPECT_EQ(WholeMapLines(first_map), WholeMapLines(ReadFile(dir / "diag.xls")));
-  // Every complaint is that one line.
-  const std::string err = run.Err();
-  for (std::size_t at = 0; at < err.size(); at += warning.size()) EXPECT_EQ(err.substr(at, warning.size()), warning);
+  ExpectWholeMaps(dir);
   fs::remove_all(dir);
 }
 
@@ -178,15 +184,15 @@ TEST(FileFailures, DumpAndMapOnAFullDisk) {
   fs::create_symlink("/dev/full", dir / "voutput.xls");
   BackgroundProgram run(COILFREQ_BIN, kTypical, dir);
   EXPECT_EQ(run.Wait(), 0);
-  // One warning for the dump, one per pass for the map; the figures and the
-  // other map are as on a disk with room.
-  std::string expected_err = "coilfreq: diag.xls: No space left on device (geometry dump not written)\n";
+  // One warning for the dump, one for the map however many passes it fails;
+  // the figures and the other map are as on a disk with room.
   std::string header;
   std::vector<std::string> records;
   ASSERT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records));
-  for (std::size_t i = 0; i < records.size(); ++i)
-    expected_err += "coilfreq: voutput.xls: No space left on device (not written this pass)\n";
-  EXPECT_EQ(run.Err(), expected_err);
+  ASSERT_GT(records.size(), 2u);
+  EXPECT_EQ(run.Err(),
+            "coilfreq: diag.xls: No space left on device (geometry dump not written)\n"
+            "coilfreq: voutput.xls: No space left on device (not written from this pass on, until it can be)\n");
   EXPECT_EQ(ReadFile(dir / "output.txt"), ReadFile(kExpected / "output.txt"));
   EXPECT_EQ(ReadFile(dir / "soutput.xls"), ReadFile(kExpected / "soutput.xls"));
   EXPECT_TRUE(fs::is_symlink(dir / "voutput.xls"));
@@ -228,7 +234,7 @@ TEST(FileFailures, FullFileSystemKeepsTheLastWholeFiles) {
   EXPECT_GE(records.size(), 1u);
   ExpectWholeMaps(dir);
   std::regex line("coilfreq: (voutput\\.xls|soutput\\.xls|output\\.txt): No space left on device"
-                  "( \\(not written this pass\\))?");
+                  "( \\(not written from this pass on, until it can be\\))?");
   for (std::size_t from = 0, end; (end = err.find('\n', from)) != std::string::npos; from = end + 1)
     EXPECT_TRUE(std::regex_match(err.substr(from, end - from), line)) << err.substr(from, end - from);
   ::umount2(dir.c_str(), MNT_DETACH);
@@ -251,8 +257,8 @@ TEST(FileFailures, RecordThatDoesNotFitIsCutAway) {
   // for the console's file as well: that failure is told at the end.
   EXPECT_EQ(run.Err(),
             "coilfreq: diag.xls: File too large (geometry dump not written)\n"
-            "coilfreq: voutput.xls: File too large (not written this pass)\n"
-            "coilfreq: soutput.xls: File too large (not written this pass)\n"
+            "coilfreq: voutput.xls: File too large (not written from this pass on, until it can be)\n"
+            "coilfreq: soutput.xls: File too large (not written from this pass on, until it can be)\n"
             "coilfreq: output.txt: File too large\n"
             "coilfreq: standard output: File too large\n");
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"output.txt"});
@@ -285,6 +291,62 @@ TEST(FileFailures, CtrlCDuringAPassLeavesHeaderAndWholeRecords) {
   ExpectWholeMaps(dir);
   fs::remove_all(dir);
 }
+
+// Memory or threads short: the sweeps and the maps make do with fewer
+// threads, down to one; what cannot be had at all costs a map of a pass
+// (warned of), never the run.  No exception ends the program: it runs on
+// until stopped, with whole records and maps.
+struct Shortage {
+  const char* name;
+  int array_size;
+  rlim_t address_space;  // bytes
+  bool one_process;      // no thread can be started
+};
+void PrintTo(const Shortage& c, std::ostream* os) { *os << c.name; }
+
+class ShortOf : public ::testing::TestWithParam<Shortage> {};
+
+TEST_P(ShortOf, RunsOnWithFewerThreads) {
+  const Shortage& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (c.address_space != RLIM_INFINITY) GTEST_SKIP() << "the address sanitizer needs more address space than that";
+#endif
+  const fs::path dir = FreshDirectory(std::string("short-") + c.name);
+  BackgroundProgram::Options options;
+  options.address_space_limit = c.address_space;
+  if (c.one_process) {
+    if (::geteuid() == 0) {
+      options.user = 65534;  // nobody: root is not held to the limit
+      fs::permissions(dir, fs::perms::all);
+    }
+    options.process_limit = 1;
+  }
+  BackgroundProgram run(COILFREQ_BIN, std::to_string(c.array_size) + kCoil + "x\n", dir, options);
+  auto records = [&] {
+    std::string header;
+    std::vector<std::string> r;
+    return SplitReport(ReadFile(dir / "output.txt"), &header, &r) ? r.size() : 0;
+  };
+  ASSERT_TRUE(run.WaitFor([&] { return records() >= 3; })) << run.Err();
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 128 + SIGINT) << run.Err();
+  const std::string err = run.Err();
+  EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
+  std::regex line("coilfreq: [vs]output\\.xls: (Cannot allocate memory "
+                  "\\(not written from this pass on, until it can be\\)|written again)");
+  for (std::size_t from = 0, end; (end = err.find('\n', from)) != std::string::npos; from = end + 1)
+    EXPECT_TRUE(std::regex_match(err.substr(from, end - from), line)) << err.substr(from, end - from);
+  EXPECT_GE(records(), 3u);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ShortOf,
+    ::testing::Values(Shortage{"OneThread", 1000, RLIM_INFINITY, true},
+                      Shortage{"Memory40MB", 1000, 40u << 20, false},
+                      Shortage{"Memory50MB", 1000, 50u << 20, false},
+                      Shortage{"Memory200MBAtSize3000", 3000, 200u << 20, false}),
+    [](const ::testing::TestParamInfo<Shortage>& info) { return std::string(info.param.name); });
 
 // A created file takes the old one's place only once it is written whole and
 // closed, and keeps the old one's permissions.

@@ -191,9 +191,9 @@ TEST(StandardProgram, FilesThatCannotBeWritten) {
   // The dump and the maps are reported and skipped; the figures go on.
   run = RunProgram(COILFREQ_BIN, kTypical + "x\n", dir);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err.substr(0, 125),
+  EXPECT_EQ(run.err,
             "coilfreq: diag.xls: Is a directory (geometry dump not written)\n"
-            "coilfreq: voutput.xls: Is a directory (not written this pass)\n");
+            "coilfreq: voutput.xls: Is a directory (not written from this pass on, until it can be)\n");
   EXPECT_EQ(ReadFile(dir / "output.txt"), ReadFile(kExpected / "typical50" / "output.txt"));
   EXPECT_EQ(ReadFile(dir / "soutput.xls"), ReadFile(kExpected / "typical50" / "soutput.xls"));
   fs::remove_all(dir);

@@ -13,6 +13,18 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+# The same sources built by clang (build-clang/), warnings as errors: its
+# AVX2 kernel is compiled under a target attribute rather than gcc's pragma,
+# so the kernels' tests run again there, bit for bit against the plain sweep.
+if command -v clang++ >/dev/null 2>&1; then
+  cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+    -DCOILFREQ_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-Werror
+  cmake --build build-clang -j"$jobs"
+  ctest --test-dir build-clang --output-on-failure -j"$jobs" -R '^RelaxSweeps'
+else
+  echo "run-tests: clang++ not found, the clang build of the kernels is not tested" >&2
+fi
+
 # Any report stops the program (-fno-sanitize-recover) and fails its test.
 # float-cast-overflow is not part of gcc's "undefined": a real too large for
 # the integer it is converted to is the fault hostile sizes would provoke.
