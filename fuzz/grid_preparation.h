@@ -95,7 +95,7 @@ void PrepareGrid(Con& con) {
   TraceElectrodes<E>(c, [&g](Electrode, int64_t i, int64_t j, float) {
     if (i >= 0 && !g.Contains(i, j)) Fault("an accepted coil draws outside its grid");
   });
-  TraceGaussCircle<E>(sphere.g0, sphere.y_zero, [&g](int64_t i, int64_t j) {
+  TraceGaussCircle<E>({sphere.g0, sphere.y_zero}, [&g](int64_t i, int64_t j) {
     if (!g.Contains(i, j)) Fault("an accepted coil marks its Gauss circle outside its grid");
   });
   const NodeBounds b = GaussSampleBounds<E>(sphere.g0, sphere.y_zero);

@@ -347,7 +347,7 @@ TEST(RasterizeTerminals, WideOutlinesAreClosed) {
 template <class E>
 std::vector<Point> GaussMarks(float g0, float y_zero) {
   std::vector<Point> marks;
-  TraceGaussCircle<E>(g0, y_zero, [&](int64_t i, int64_t j) { marks.emplace_back(i, j); });
+  TraceGaussCircle<E>({g0, y_zero}, [&](int64_t i, int64_t j) { marks.emplace_back(i, j); });
   return marks;
 }
 TEST(MarkGaussCircle, MarksByEdition) {
@@ -385,7 +385,7 @@ void ExpectMarkOverSecondary() {
   ASSERT_TRUE(g);
   RasterizeElectrodes<E>(*g, c);
   const FieldGrid before = *g;
-  MarkGaussCircle<E>(*g, 10, 15.5f);
+  MarkGaussCircle<E>(*g, {10, 15.5f});
   const auto marks = AsSet(GaussMarks<E>(10, 15.5f));
   int crossings = 0;
   for (int x = 0; x < g->xsize; ++x) {

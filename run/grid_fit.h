@@ -84,7 +84,7 @@ bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error) {
   const GaussSphere sphere = PlaceGaussSphere(cells);
   if (sphere.g0 < 1)
     return refuse("the Gauss sphere round the coil has no radius: the coil stands above the middle of the room");
-  TraceGaussCircle<E>(sphere.g0, sphere.y_zero, [&](int64_t i, int64_t j) {
+  TraceGaussCircle<E>({sphere.g0, sphere.y_zero}, [&](int64_t i, int64_t j) {
     if (!problem && !inside(i, j))
       problem = "the Gauss sphere does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
   });
