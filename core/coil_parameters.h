@@ -60,7 +60,8 @@ bool ChangeIsAgainstAPass(const RunState<E>& s) {
   return s.passes >= 2;
 }
 
-// The stop rule: the signed change of the last pass below 0.0001 %.
+// The stop rule: the size of the last pass's change below 0.0001 % (a
+// change of 0 included), never after the first pass.
 template <class E>
 bool RunSettled(const RunState<E>& s) {
   return ChangeIsAgainstAPass(s) && E::Settled(s.Erp);

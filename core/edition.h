@@ -86,7 +86,9 @@ struct StandardEdition {
     const double root = std::sqrt(double(Cap) * double(SecInd));
     return static_cast<float>(1.0 / ((2.0 * double(kPi)) * root));
   }
-  static bool Settled(float Erp) { return double(Erp) < 0.0001; }
+  // A fall larger than the threshold is the field still moving, not a
+  // settled figure: the change counts by its size, widened to double.
+  static bool Settled(float Erp) { return std::fabs(double(Erp)) < 0.0001; }
 };
 
 struct ClassicEdition {
@@ -148,7 +150,8 @@ struct ClassicEdition {
     const double root = std::sqrt(double(SecInd) * double(Cap));
     return static_cast<float>(1.0 / ((root * double(kPi)) * 2.0));
   }
-  static bool Settled(float Erp) { return Erp < 0.0001f; }
+  // The size of the change as a float against the float nearest 0.0001.
+  static bool Settled(float Erp) { return std::fabs(Erp) < 0.0001f; }
 };
 
 }  // namespace coilfreq

@@ -67,11 +67,11 @@ TEST(EvaluatePass, NextPassChangeAndFrequency) {
 
   const PassFigures down = EvaluatePass<StandardEdition>(1.99e-11, Coil50mH<StandardEdition>(), 2e-11f);
   EXPECT_NEAR(down.Erp, -0.5, 1e-5);
-  EXPECT_TRUE(StandardEdition::Settled(down.Erp));
+  EXPECT_FALSE(StandardEdition::Settled(down.Erp));
   EXPECT_FALSE(StandardEdition::Settled(s.Erp));
   const PassFigures cdown = EvaluatePass<ClassicEdition>(1.99e-11, Coil50mH<ClassicEdition>(), 2e-11f);
   EXPECT_NEAR(cdown.Erp, -0.5, 1e-5);
-  EXPECT_TRUE(ClassicEdition::Settled(cdown.Erp));
+  EXPECT_FALSE(ClassicEdition::Settled(cdown.Erp));
 }
 
 // A negative capacitance has no resonant frequency: Fo is 0, the rest is
@@ -85,15 +85,39 @@ TEST(EvaluatePass, NegativeCapacitanceGivesZeroFrequency) {
   EXPECT_EQ(c.Fo, 0.0f);
 }
 
-// The stop rule's threshold: 0.0001 % in double (standard) or as a float
-// (classic).  The float nearest 0.0001 lies just below the double 0.0001, so
-// a change of exactly that float ends a standard run but not a classic one.
-TEST(EvaluatePass, SettledBelowOneTenThousandthPercent) {
-  EXPECT_TRUE(StandardEdition::Settled(0.0000999f));
-  EXPECT_TRUE(StandardEdition::Settled(0.0001f));
-  EXPECT_FALSE(StandardEdition::Settled(0.00010001f));
-  EXPECT_FALSE(ClassicEdition::Settled(0.0001f));
-  EXPECT_TRUE(ClassicEdition::Settled(0.0000999f));
+// The stop rule's threshold: the change's size below 0.0001 % in double
+// (standard) or as a float (classic).  The float nearest 0.0001 lies just
+// below the double 0.0001, so a change of exactly that float ends a standard
+// run but not a classic one.  A fall counts like a rise of the same size:
+// the rows marked "was" ended the run under the signed rule and go on now.
+TEST(EvaluatePass, SettledWhenTheChangeIsBelowOneTenThousandthPercentInSize) {
+  struct Case {
+    float Erp;
+    bool standard, classic;
+    const char* was;
+  };
+  const Case cases[] = {
+      {0.0f, true, true, ""},
+      {-0.0f, true, true, ""},
+      {0.00005f, true, true, ""},
+      {0.0000999f, true, true, ""},
+      {0.0001f, true, false, ""},
+      {0.00010001f, false, false, ""},
+      {0.0002f, false, false, ""},
+      {0.5f, false, false, ""},
+      {-0.00005f, true, true, ""},
+      {-0.0000999f, true, true, ""},
+      {-0.0001f, true, false, "was settled in the classic edition too"},
+      {-0.00010001f, false, false, "was settled"},
+      {-0.0002f, false, false, "was settled"},
+      {-0.0128f, false, false, "was settled"},
+      {-4.45f, false, false, "was settled"},
+      {-98.96f, false, false, "was settled"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(StandardEdition::Settled(k.Erp), k.standard) << k.Erp << " " << k.was;
+    EXPECT_EQ(ClassicEdition::Settled(k.Erp), k.classic) << k.Erp << " " << k.was;
+  }
 }
 
 }  // namespace
@@ -104,24 +128,32 @@ namespace {
 
 // The first pass is measured against the starting value, not a pass: on a
 // fine grid its capacitance can lie below that value, and its "change" of
-// about -100 % must not end the run.  From the second pass on the signed
-// change decides: 0, negative, or below 0.0001 % ends it.
-TEST(RunSettled, FirstPassNeverEndsTheRun) {
-  RunState<StandardEdition> s;
-  s.passes = 1;
-  for (const float Erp : {-98.96f, 0.0f, 0.00005f, 1999900.0f}) {
-    s.Erp = Erp;
-    EXPECT_FALSE(RunSettled(s)) << Erp;
+// about -100 % must not end the run, nor may a tiny one.  From the second
+// pass on the change's size decides: 0 or below 0.0001 % ends it, a fall
+// larger than that goes on.
+template <class E>
+void ExpectStopRule() {
+  struct Case {
+    int32_t passes;
+    float Erp;
+    bool settled;
+  };
+  const Case cases[] = {
+      {1, -98.96f, false}, {1, 0.0f, false},     {1, 0.00005f, false}, {1, 1999900.0f, false},
+      {2, 0.0f, true},     {2, 0.00005f, true},  {2, -0.00005f, true}, {7, 0.0f, true},
+      {2, 0.0002f, false}, {2, 0.5f, false},     {2, -0.0002f, false}, {2, -0.5f, false},
+      {2, -4.45f, false},  {2, -98.96f, false},  {9, -0.0128f, false},
+  };
+  for (const Case& k : cases) {
+    RunState<E> s;
+    s.passes = k.passes;
+    s.Erp = k.Erp;
+    EXPECT_EQ(RunSettled(s), k.settled) << "pass " << k.passes << ", change " << k.Erp;
   }
-  s.passes = 2;
-  for (const float Erp : {-98.96f, -0.5f, 0.0f, 0.00005f}) {
-    s.Erp = Erp;
-    EXPECT_TRUE(RunSettled(s)) << Erp;
-  }
-  for (const float Erp : {0.0002f, 0.5f}) {
-    s.Erp = Erp;
-    EXPECT_FALSE(RunSettled(s)) << Erp;
-  }
+}
+TEST(RunSettled, TheFirstPassNeverEndsTheRunAndAFallGoesOn) {
+  ExpectStopRule<StandardEdition>();
+  ExpectStopRule<ClassicEdition>();
 }
 
 }  // namespace

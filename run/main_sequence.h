@@ -90,8 +90,8 @@ bool WriteFieldMaps(Con& con, const FieldGrid& g, const CoilParametersT<E>& c) {
 }
 
 // The pass loop: sweeps, the one-time correction, the charge, the figures,
-// the report, then the maps; it ends after the first pass whose signed change
-// is below 0.0001 %, or when the user stops it.
+// the report, then the maps; it ends after any pass but the first whose
+// change is below 0.0001 % in size, or when the user stops it.
 template <class E, class Con>
 PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
                     RunState<E>& s) {

@@ -18,7 +18,9 @@ inline constexpr const char* kSecondaryVoltageCorrection = " Secondary Voltage C
 // it is returned before the grid is touched through announce()).
 template <class E, class Announce>
 bool CorrectSecondaryVoltage(FieldGrid& g, const CoilParametersT<E>& c, RunState<E>& s, Announce announce) {
-  if (!(s.Cf1 == 0 && s.Erp <= 1 && ChangeIsAgainstAPass(s))) return false;
+  // Due once the last change, rise or fall, is at most 1 % in size: a fall
+  // no longer ends the run, and a steep one is the field still moving.
+  if (!(s.Cf1 == 0 && std::fabs(s.Erp) <= 1 && ChangeIsAgainstAPass(s))) return false;
   announce();
   const int64_t xs = static_cast<int64_t>(std::trunc(double(c.SecD) / 2.0 + 0.5));
   const int64_t yb = static_cast<int64_t>(std::trunc(double(c.SecB) + 0.5));

@@ -131,5 +131,46 @@ TEST(CorrectSecondaryVoltage, RunsOnceWhenTheChangeIsAtMostOnePercent) {
   EXPECT_EQ(std::string(kSecondaryVoltageCorrection), " Secondary Voltage Correction");
 }
 
+// When the correction is due at the start of a pass: not yet run, the pass
+// before was not the first, and its change at most 1 % in size.  A fall used
+// to end the run before this was asked; now a fall of up to 1 % triggers the
+// correction like a rise, and a steeper fall (the field still moving) waits.
+template <class E>
+void ExpectDueRule() {
+  struct Case {
+    int32_t passes;  // passes done before this one
+    float Erp, Cf1;
+    bool due;
+  };
+  const Case cases[] = {
+      {0, 100.0f, 0, false},      // the first pass: Erp at its start
+      {1, 0.5f, 0, false},        // after the first pass
+      {1, -98.96f, 0, false},
+      {2, 1999900.0f, 0, false},
+      {2, 5.0f, 0, false},
+      {2, 1.0000001f, 0, false},
+      {2, 1.0f, 0, true},
+      {2, 0.8f, 0, true},
+      {3, 0.00005f, 0, true},
+      {3, 0.0f, 0, true},
+      {3, -0.5f, 0, true},
+      {3, -1.0f, 0, true},
+      {3, -1.0000001f, 0, false},  // a steep fall: the field is still moving
+      {3, -4.45f, 0, false},
+      {4, 0.8f, 10, false},        // it has run already
+      {4, -0.3f, 10, false},
+  };
+  for (const Case& k : cases) {
+    Coil<E> c(10, 0, [](int) { return 2.0f; });
+    RunState<E> s;
+    s.passes = k.passes, s.Erp = k.Erp, s.Cf1 = k.Cf1;
+    EXPECT_EQ(Correct(c, s), k.due ? 1 : 0) << "after pass " << k.passes << ", change " << k.Erp;
+  }
+}
+TEST(CorrectSecondaryVoltage, DueAfterAChangeOfAtMostOnePercentInSize) {
+  ExpectDueRule<StandardEdition>();
+  ExpectDueRule<ClassicEdition>();
+}
+
 }  // namespace
 }  // namespace coilfreq
