@@ -125,6 +125,7 @@ class Study {
   std::vector<StudyRow> rows;
   std::vector<std::string> names;
   std::string dir, work, program;
+  std::string length_unit = "answers' unit";  // the unit of the answers' lengths
 
   void PrintHeader() { out_ << CsvHeader(names) << "\n" << std::flush; }
 
@@ -230,7 +231,8 @@ class Study {
     }
     PictureAxes axes;
     const Vary& first = o_.varies[0];
-    axes.x_label = std::string(first.name->name) + " (" + std::string(first.name->unit) + ")";
+    axes.x_label = std::string(first.name->name) + " (" +
+                   (first.name->length ? length_unit : std::string(first.name->unit)) + ")";
     if (o_.varies.size() > 1) axes.curve_name = std::string(o_.varies[1].name->name);
     axes.title = "coilfreq-study: " + fs::path(o_.answers).filename().string();
     std::string error;
@@ -306,6 +308,13 @@ class Study {
   std::chrono::steady_clock::time_point start_;
   size_t printed_ = 0, finished_ = 0, total_ = 0;
 };
+
+// A study that varies the units has no one unit for its lengths.
+bool VariesUnits(const Options& o) {
+  for (const Vary& v : o.varies)
+    if (v.name->question == Question::Units) return true;
+  return false;
+}
 
 std::string Label(const std::vector<const AnswerName*>& names, const std::vector<std::string>& values) {
   std::string label;
@@ -495,6 +504,11 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   if (ec || ::access(study.work.c_str(), W_OK) != 0)
     return fail(study.dir + ": cannot be written: " + (ec ? ec.message() : std::strerror(errno)));
   study.program = CoilfreqBesideSelf();
+  if (const auto& units = base.text[size_t(Question::Units)]; units && !VariesUnits(o)) {
+    static const char* const kUnits[] = {"", "mm", "cm", "inches", "feet", "metres"};
+    const long choice = std::strtol(units->c_str(), nullptr, 10);
+    if (choice >= 1 && choice <= 5) study.length_unit = kUnits[choice];
+  }
 
   struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
