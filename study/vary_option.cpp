@@ -13,7 +13,8 @@ namespace {
 constexpr size_t kMaxValues = 100000;
 
 bool ReadNumber(std::string_view text, double& value) {
-  if (text.empty() || text.find_first_of(" \t\n") != std::string_view::npos) return false;
+  // Decimal numbers only, as the dialogue reads them (no hexadecimal, no inf).
+  if (text.empty() || text.find_first_not_of("+-0123456789.eE") != std::string_view::npos) return false;
   const std::string s(text);
   char* end = nullptr;
   value = std::strtod(s.c_str(), &end);

@@ -44,6 +44,8 @@ TEST(VaryOption, BadInputIsNamed) {
       {"ceiling=90:abc:5", "--vary ceiling=90:abc:5: 'abc' is not a number"},
       {"ceiling=1,,2", "--vary ceiling=1,,2: an empty value in the list"},
       {"ceiling=inf", "--vary ceiling=inf: 'inf' is not a number"},
+      {"ceiling=0x60", "--vary ceiling=0x60: '0x60' is not a number"},
+      {"ceiling=1e999", "--vary ceiling=1e999: '1e999' is not a number"},
       {"ceiling", "--vary ceiling: expected NAME=FROM:TO:STEP or NAME=V1,V2,..."},
   };
   for (const Case& c : cases) {
