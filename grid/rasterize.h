@@ -120,16 +120,29 @@ void TraceElectrodes(const CoilParametersT<E>& c, Plot plot) {
               [&](float z) { draw(axis_part, 0.0, z, c.TermV); }, stop);
     const double half_TermD = double(TermD) / 2.0;
     FloatLoop(0.0f, 1.0, [&] { return half_TermD; }, [&](float z) { draw(part, z, TermH, c.TermV); }, stop);
+    auto outline_point = [&](float z) {
+      const float x = static_cast<float>(half_TermD + std::cos(double(z)) * double(TermR));
+      const float y = static_cast<float>(std::sin(double(z)) * double(TermR) + double(TermH));
+      draw(part, x, y, c.TermV);
+      // The inner half of a cord, unless it would cross the axis.
+      if (double(TermR) <= half_TermD + 1.0) {
+        const float xi = static_cast<float>(half_TermD - std::cos(double(z)) * double(TermR));
+        draw(part, xi, y, c.TermV);
+      }
+    };
+    // Neighbouring angles lie step x TermR cells apart along the outline:
+    // beyond a cell the outline would be a dotted ring that lets the field
+    // in.  k - 1 angles between each two of the loop's own close it; for
+    // k <= 1 the outline is the 41 angles alone.
+    const double step = double(E::kOutlineStep);
+    const double k = std::ceil(step * double(TermR));
     FloatLoop(static_cast<float>(-double(E::kPi) / 2.0), E::kOutlineStep, [] { return E::OutlineEnd(); },
               [&](float z) {
-                const float x = static_cast<float>(half_TermD + std::cos(double(z)) * double(TermR));
-                const float y = static_cast<float>(std::sin(double(z)) * double(TermR) + double(TermH));
-                draw(part, x, y, c.TermV);
-                // The inner half of a cord, unless it would cross the axis.
-                if (double(TermR) <= half_TermD + 1.0) {
-                  const float xi = static_cast<float>(half_TermD - std::cos(double(z)) * double(TermR));
-                  draw(part, xi, y, c.TermV);
-                }
+                outline_point(z);
+                const float next = static_cast<float>(double(z) + step);
+                if (!(k > 1) || !(double(next) <= E::OutlineEnd())) return;  // none after the last
+                for (double m = 1; m < k && !stop; ++m)
+                  outline_point(static_cast<float>(double(z) + m * (step / k)));
               },
               stop);
     put(part, idx(half_TermD), end_index(TermH, TermR, +1), c.TermV);

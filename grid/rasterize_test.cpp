@@ -241,6 +241,108 @@ TEST(RasterizeTerminals, InnerHalfOnlyForACordNoWiderThanCentrePlusOne) {
   ExpectInnerHalfRule<ClassicEdition>();
 }
 
+// The outline at the 41 loop angles alone, outer point then inner point when
+// the cord is narrow enough: what every outline was before it was closed.
+template <class E>
+std::vector<Point> FortyOneAngleOutline(float TermH, float TermR, float TermD) {
+  std::vector<Point> points;
+  for (float z = float(-double(E::kPi) / 2.0); double(z) <= E::OutlineEnd();
+       z = float(double(z) + double(E::kOutlineStep))) {
+    const float y = float(std::sin(double(z)) * double(TermR) + double(TermH));
+    const float x = float(double(TermD) / 2.0 + std::cos(double(z)) * double(TermR));
+    points.emplace_back(CellIndex<E>(x), CellIndex<E>(y));
+    if (double(TermR) <= double(TermD) / 2.0 + 1.0)
+      points.emplace_back(CellIndex<E>(float(double(TermD) / 2.0 - std::cos(double(z)) * double(TermR))),
+                          CellIndex<E>(y));
+  }
+  return points;
+}
+
+// The outline points of terminal 1 in drawing order, without the spoke
+// before them and the top and bottom points after them.
+template <class E>
+std::vector<Point> OutlineOnly(const CoilParametersT<E>& c) {
+  std::vector<Point> points = Plotted(c, Electrode::Terminal1);
+  const std::size_t spoke = std::size_t(std::floor(double(c.TermD) / 2.0)) + 1;
+  return {points.begin() + spoke, points.end() - 2};
+}
+
+// Up to a radius of 12.7 cells neighbouring angles lie less than a cell
+// apart and the outline is the 41 angles' points, as it always was.
+template <class E>
+void ExpectOutlineUnchangedAtRadius12() {
+  for (const float TermD : {0.0f, 24.0f}) {  // a sphere; a toroid with its inner half
+    SCOPED_TRACE(TermD);
+    const auto c = Terminal<E>(60, 12, TermD);
+    EXPECT_EQ(OutlineOnly(c), FortyOneAngleOutline<E>(60, 12, TermD));
+  }
+}
+TEST(RasterizeTerminals, OutlineUpToRadius12IsTheFortyOneAngles) {
+  ExpectOutlineUnchangedAtRadius12<StandardEdition>();
+  ExpectOutlineUnchangedAtRadius12<ClassicEdition>();
+}
+
+bool Touch(Point a, Point b) { return std::abs(a.first - b.first) <= 1 && std::abs(a.second - b.second) <= 1; }
+
+// Free points reached from `from` through free neighbours (left, right, up,
+// down: the points a sweep relaxes each point from).
+std::set<Point> FreeRegion(const FieldGrid& g, Point from) {
+  std::set<Point> seen{from};
+  std::vector<Point> todo{from};
+  while (!todo.empty()) {
+    const Point q = todo.back();
+    todo.pop_back();
+    for (const Point& d : {Point{1, 0}, Point{-1, 0}, Point{0, 1}, Point{0, -1}}) {
+      const Point n{q.first + d.first, q.second + d.second};
+      if (g.Contains(n.first, n.second) && g.P(n.first, n.second) <= 0 && seen.insert(n).second) todo.push_back(n);
+    }
+  }
+  return seen;
+}
+
+// Wider outlines: between each two loop angles k - 1 more, so that each
+// point of either half touches the next from the bottom point to the top
+// one, and no free path leads from inside the terminal to the room.  At a
+// radius of 40 the 41 angles alone leave gaps (at 13, 1.02 cells apart,
+// their rounding may still close it).
+template <class E>
+void ExpectClosedOutline(float TermR, float TermD) {
+  SCOPED_TRACE(testing::Message() << "radius " << TermR << ", centre diameter " << TermD);
+  const float TermH = 60;
+  const auto c = Terminal<E>(TermH, TermR, TermD);
+  const std::vector<Point> all = OutlineOnly(c);
+  const bool inner = double(TermR) <= double(TermD) / 2.0 + 1.0;
+  const int64_t cx = CellIndex<E>(double(TermD) / 2.0);
+  const Point bottom{cx, E::TerminalEndIndex(TermH, TermR, -1)}, top{cx, E::TerminalEndIndex(TermH, TermR, +1)};
+  for (int half = 0; half < (inner ? 2 : 1); ++half) {
+    std::vector<Point> h{bottom};
+    for (std::size_t i = half; i < all.size(); i += inner ? 2 : 1) h.push_back(all[i]);
+    h.push_back(top);
+    for (std::size_t i = 1; i < h.size(); ++i)
+      ASSERT_TRUE(Touch(h[i - 1], h[i])) << "half " << half << ": (" << h[i - 1].first << ", " << h[i - 1].second
+                                         << ") and (" << h[i].first << ", " << h[i].second << ")";
+  }
+  if (TermR >= 40) {
+    bool gaps = false;
+    const std::vector<Point> old = FortyOneAngleOutline<E>(TermH, TermR, TermD);
+    for (std::size_t i = inner ? 2 : 1; i < old.size(); ++i) gaps |= !Touch(old[i - (inner ? 2 : 1)], old[i]);
+    EXPECT_TRUE(gaps);
+  }
+
+  FieldGrid g = *AllocateFieldGrid(100, 120);
+  RasterizeElectrodes<E>(g, c);
+  const std::set<Point> inside = FreeRegion(g, {cx + int64_t(TermR / 2), int64_t(TermH) + int64_t(TermR / 2)});
+  EXPECT_EQ(inside.count({99, 119}), 0u) << inside.size() << " free points reached";
+}
+TEST(RasterizeTerminals, WideOutlinesAreClosed) {
+  for (const float TermR : {13.0f, 40.0f}) {
+    ExpectClosedOutline<StandardEdition>(TermR, 0);  // a sphere
+    ExpectClosedOutline<ClassicEdition>(TermR, 0);
+    ExpectClosedOutline<StandardEdition>(TermR, 2 * TermR);  // a toroid, both halves
+    ExpectClosedOutline<ClassicEdition>(TermR, 2 * TermR);
+  }
+}
+
 // The Gauss circle of g0 10 above a primary at 5 (centre 15.5, radius 9.5),
 // 3140 angles from -1.57 to 1.57.  In the classic edition one xr, stored as a
 // float, is exactly 9.5 and rounds to the even column 10.

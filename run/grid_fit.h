@@ -43,8 +43,10 @@ std::string GridFitProblem(const CoilParametersT<E>& cells) {
   TraceElectrodes<E>(cells, [&](Electrode part, int64_t i, int64_t j, float) {
     // Only the inner half of a small sphere's outline can fall across the
     // axis (column -1): it mirrors a point of the outer half, so it is left
-    // out of the drawing rather than refusing the coil.
-    if (i < 0 || inside(i, j)) return true;
+    // out of the drawing rather than refusing the coil.  Anything farther
+    // across is a terminal no grid holds, and the walk ends there: a closed
+    // outline of such a radius would have more points than can be walked.
+    if (inside(i, j) || (i == -1 && inside(0, j))) return true;
     problem = ElectrodeName(part) + " does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
     return false;
   });

@@ -104,19 +104,19 @@ TEST(ClassicProgram, TerminatedCoilAfterARestartRunsToItsStop) { ExpectRunMatche
 // Inches, a bare coil; the empty answer confirms.
 TEST(ClassicProgram, BareCoilRunsToItsStop) { ExpectRunMatches("bare_inches"); }
 
-// The same falling coil in the classic grid: it falls by 4.95 % after the
-// second pass and by 0.91 % after the third, which brings the correction,
+// The same falling coil in the classic grid: it falls by 4.99 % after the
+// second pass and by 0.89 % after the third, which brings the correction,
 // and ends on a change of 0 after the eighth.
 TEST(ClassicProgram, AFallingCapacitanceRunsOnUntilItSettles) {
   const fs::path dir = FreshDirectory("classic-falling");
   const ProgramRun run =
       RunClassic("3\n2\n96\n60\n20\n6\n24\n20\n0\n0\n20\n10\n4.5\n24\n50\n48\n0\n0\n0\n0\n1\ny\n\n", dir);
   EXPECT_EQ(run.exit_status, 0);
-  const std::string fall = " 2000    C= 135.2684         -4.951678           F = 88331.63 \n";
-  const std::string correction = " 3000    C= 134.0362         -.9109771           F = 88736.74 \n"
+  const std::string fall = " 2000    C= 137.8294         -4.98527            F = 87507.14 \n";
+  const std::string correction = " 3000    C= 136.6019         -.8905966           F = 87899.43 \n"
                                  " Secondary Voltage Correction\n";
-  const std::string last = " 7000    C= 134.7507         -4.222516E-04       F = 88501.16 \n"
-                           " 8000    C= 134.7507          0                  F = 88501.16 \n";
+  const std::string last = " 7000    C= 137.3037         -2.830055E-04       F = 87674.52 \n"
+                           " 8000    C= 137.3037          0                  F = 87674.52 \n";
   EXPECT_NE(run.out.find(fall), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(correction), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(last), std::string::npos) << run.out;

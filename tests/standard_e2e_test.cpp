@@ -49,17 +49,17 @@ TEST(StandardProgram, TypicalCoilRunsToItsStop) { ExpectRunMatches("typical50");
 TEST(StandardProgram, BareCoilAfterARestartWithSphereLeftBehind) { ExpectRunMatches("bare_restart"); }
 
 // A 48-inch sphere low over a short winding: the capacitance falls for six
-// passes (by 4.45 % after the second), the correction follows the first fall
+// passes (by 6.4 % after the second), the correction follows the first fall
 // of at most 1 %, and the run ends only once the change has no size left.
 TEST(StandardProgram, AFallingCapacitanceRunsOnUntilItSettles) {
   const fs::path dir = FreshDirectory("falling");
   const ProgramRun run = RunProgram(COILFREQ_BIN, "200 3 2 96 60 20 6 24 20 0 0 20 10 4.5 24 50 48 0 0 0 0 1 1 x\n", dir);
   EXPECT_EQ(run.exit_status, 0);
-  const std::string fall = "  2000   C=146.22208       Err%=-4.450973       F=84958.73\n";
-  const std::string correction = "  7000   C=131.79070       Err%=-0.669056       F=89489.51\n"
+  const std::string fall = "  2000   C=151.68045       Err%=-6.399448       F=83416.06\n";
+  const std::string correction = "  7000   C=135.72415       Err%=-0.661982       F=88183.21\n"
                                  " Secondary Voltage Correction\n";
-  const std::string last = " 21000   C=131.28106       Err%=-0.000159       F=89663.04\n"
-                           " 22000   C=131.28106       Err%=0.000000       F=89663.04\n"
+  const std::string last = " 21000   C=135.17791       Err%=-0.000154       F=88361.20\n"
+                           " 22000   C=135.17791       Err%=0.000000       F=88361.20\n"
                            " type any key and press return ?\n";
   EXPECT_NE(run.out.find(fall), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(correction), std::string::npos) << run.out;
