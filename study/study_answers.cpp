@@ -24,13 +24,6 @@ std::string Trimmed(std::string_view s) {
   return std::string(s);
 }
 
-// The shortest text that reads back to the same float.
-std::string FloatText(float v) {
-  char buf[128];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
-
 bool ValueIsOne(const std::string& text) { return std::strtod(text.c_str(), nullptr) == 1.0; }
 
 // The console the dialogue and the confirmation talk to while a study reads
@@ -51,7 +44,7 @@ class QuietConsole {
     } else {
       const ReadReal r = reader_.NextReal();
       a = {r.status, double(r.value)};
-      if (a.status == ReadStatus::Ok) answer[size_t(q)] = FloatText(r.value);
+      if (a.status == ReadStatus::Ok) answer[size_t(q)] = DialogueText(r.value);
     }
     if (a.status == ReadStatus::Ok) asked[size_t(q)] = true;
     return a;
@@ -100,6 +93,12 @@ class QuietConsole {
 };
 
 }  // namespace
+
+std::string DialogueText(float v) {
+  char buf[128];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
 
 bool ReadBaseAnswers(const std::string& contents, BaseAnswers& base, std::string& error) {
   QuietConsole con(contents);

@@ -32,6 +32,9 @@ bool ReadBaseAnswers(const std::string& contents, BaseAnswers& base, std::string
 
 using AnswerValue = std::pair<Question, std::string>;
 
+// The shortest text that the dialogue reads back to the same float.
+std::string DialogueText(float value);
+
 // The whole input of one standard-edition run: every answer of the base in the
 // dialogue's order with the given values in their place, one to the
 // confirmation and a word for the final prompt.  Empty when a terminated

@@ -11,9 +11,15 @@
 #include <cstring>
 #include <map>
 
+#include "plot/pictures.h"
+
 namespace coilfreq::study {
 
 namespace {
+
+using plot::FormatTick;
+using plot::NiceStep;
+using plot::Text;
 
 constexpr int kWidth = 900, kPanelHeight = 300;
 constexpr int kLeft = 96, kRight = 170, kTop = 56, kGap = 64, kBottom = 56;
@@ -30,30 +36,6 @@ struct Curve {
   std::string label;
   std::vector<Point> F, C;
 };
-
-double NiceStep(double range, int target) {
-  if (!(range > 0)) return 1;
-  const double raw = range / target;
-  const double mag = std::pow(10.0, std::floor(std::log10(raw)));
-  const double n = raw / mag;
-  return (n < 1.5 ? 1 : n < 3.5 ? 2 : n < 7.5 ? 5 : 10) * mag;
-}
-
-std::string Tick(double v, double step) {
-  const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  std::string s = text;
-  if (s.find_first_not_of("-0.") == std::string::npos) s = s.substr(s[0] == '-' ? 1 : 0);
-  return s;
-}
-
-void Text(cairo_t* cr, double x, double y, const std::string& s, double ax, double ay) {
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, s.c_str(), &e);
-  cairo_move_to(cr, x - ax * e.width - e.x_bearing, y - ay * e.height - e.y_bearing);
-  cairo_show_text(cr, s.c_str());
-}
 
 struct Range {
   double lo = 0, hi = 0;
@@ -90,7 +72,7 @@ void Panel(cairo_t* cr, int top, const std::string& y_label, const Range& xr, Ra
     cairo_line_to(cr, kLeft + plot_w, Y(y));
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    Text(cr, kLeft - 6, Y(y), Tick(y, ys), 1, 0.5);
+    Text(cr, kLeft - 6, Y(y), FormatTick(y, ys), 1, 0.5);
   }
   const double xs = NiceStep(xr.hi - xr.lo, 8);
   for (double x = std::ceil(xr.lo / xs) * xs; x <= xr.hi; x += xs) {
@@ -99,7 +81,7 @@ void Panel(cairo_t* cr, int top, const std::string& y_label, const Range& xr, Ra
     cairo_line_to(cr, X(x), top + plot_h);
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    Text(cr, X(x), top + plot_h + 6, Tick(x, xs), 0.5, 0);
+    Text(cr, X(x), top + plot_h + 6, FormatTick(x, xs), 0.5, 0);
   }
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_rectangle(cr, kLeft, top, plot_w, plot_h);

@@ -1,6 +1,5 @@
 #include "study/target_search.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,12 +25,6 @@ float CoilParameters::*FieldOf(Question q) {
     case Question::TermH2: return &C::TermH2;
     default: return nullptr;
   }
-}
-
-std::string FloatText(float v) {
-  char buf[128];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
 }
 
 // Floats of one sign ordered as their bit patterns: bisection over them
@@ -71,14 +64,14 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
     while (b - a > 1) {
       const uint32_t m = a + (b - a) / 2;
       bool ok;
-      if (cells(FloatText(FromBits(m)), ok) >= k) b = m;
+      if (cells(DialogueText(FromBits(m)), ok) >= k) b = m;
       else a = m;
     }
     bool ok;
     const float first = FromBits(b);
-    const float got = cells(FloatText(first), ok);
+    const float got = cells(DialogueText(first), ok);
     // A short decimal in the same step reads better than the float's digits.
-    std::string text = FloatText(first);
+    std::string text = DialogueText(first);
     for (int d = 0; d <= 6; ++d) {
       const double scale = std::pow(10.0, d);
       const double v = std::ceil(double(first) * scale) / scale;

@@ -25,23 +25,17 @@ struct CellPosition {
 std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, const std::string& lo,
                                         const std::string& hi);
 
-// Where a target lies on figures taken at some positions, F decreasing or
-// increasing along them (the search assumes one of the two).
-struct Bracket {
-  bool outside = false;  // the target is beyond F at both ends
-  size_t lo = 0, hi = 0; // positions with F on either side of the target
-};
-
-// The next position to run, given the figures known so far (F by position
-// index, nullopt where not run): nullopt when the bracket is found.
+// Bisection over positions lo..hi whose F lie on either side of the target
+// (F taken to rise or fall steadily along them).
 struct Bisection {
   size_t lo, hi;
   double target;
-  // Narrows with the figure at mid; false when the search is over.
+  // The position to run next; nullopt once lo and hi are neighbours.
   std::optional<size_t> Next() const {
     if (hi - lo <= 1) return std::nullopt;
     return lo + (hi - lo) / 2;
   }
+  // Keeps the half whose ends still lie on either side of the target.
   void Take(size_t mid, double F_mid, double F_lo) {
     if ((F_mid - target) * (F_lo - target) > 0) lo = mid;
     else hi = mid;
