@@ -1,6 +1,7 @@
 // coilfreq-study as a user meets it: the real program, started with its
 // arguments in a directory of its own, running the real coilfreq.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -272,6 +273,37 @@ TEST(StudyProgram, HelpListsEveryNameAndVersionPrints) {
   const ProgramRun version = RunStudy({"--version"}, dir);
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out.substr(0, 15), "coilfreq-study ");
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, ProgressGoesToATerminalAndIsClearedAtTheEnd) {
+  const fs::path dir = FreshDirectory("study-progress");
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string out = (dir / ".stdout").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 1) < 0 || dup2(slave, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    close(master);
+    execl(COILFREQ_STUDY_BIN, COILFREQ_STUDY_BIN, kTypical.c_str(), "--vary", "terminal-height=44,48", "--out", "res",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  std::string terminal;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) terminal.append(buf, size_t(n));  // EIO at the end
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(terminal.find("\rcoilfreq-study: 2/2 done, "), std::string::npos) << terminal;
+  ASSERT_GE(terminal.size(), 4u);
+  EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K");
+  // Standard output, a file, holds the table alone.
+  EXPECT_EQ(Lines(ReadFile(out)).size(), 3u);
+  EXPECT_EQ(ReadFile(out).find('\r'), std::string::npos);
   fs::remove_all(dir);
 }
 
