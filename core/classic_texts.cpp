@@ -1,5 +1,10 @@
 #include "core/classic_texts.h"
 
+#include <utility>
+
+#include "core/conversion.h"
+#include "grid/grounded_parts.h"
+
 #include "output/classic_number.h"
 
 namespace coilfreq {
@@ -117,6 +122,14 @@ std::string ClassicReviewText(const ClassicCoilParameters& c) {
   // (the top of the winding for a bare coil).
   if (double(c.Ceil) / 4.0 > double(c.TermH2)) {
     w.Text(classic::kHeightWarning);
+    w.EndLine();
+  }
+  const GroundedParts parts = CheckGroundedParts(ConvertedCopy(c));
+  for (const auto& [shown, text] : {std::pair{parts.primary_inside, classic::kPrimaryInsideWarning},
+                                    std::pair{parts.rail_inside, classic::kRailInsideWarning},
+                                    std::pair{parts.primary_inverted, classic::kPrimaryNotDrawnWarning}}) {
+    if (!shown) continue;
+    w.Text(text);
     w.EndLine();
   }
   return t;

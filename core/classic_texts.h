@@ -30,6 +30,13 @@ inline constexpr std::string_view kPauseMenu = " 0 = STOP \n 1 = CONTINUE \n";
 inline constexpr std::string_view kFinalPrompt = "Press Return";
 inline constexpr std::string_view kWallsWarning = "     Warning! - Walls are further than the ceiling height";
 inline constexpr std::string_view kHeightWarning = "     Warning! - Coil is less than 1/4 of the room height";
+// Within the 80 columns, as the two above.
+inline constexpr std::string_view kPrimaryInsideWarning =
+    "     Warning! - Primary inside the Gauss sphere: capacitance will read low";
+inline constexpr std::string_view kRailInsideWarning =
+    "     Warning! - Strike rail inside the Gauss sphere: capacitance will read low";
+inline constexpr std::string_view kPrimaryNotDrawnWarning =
+    "     Warning! - Primary inner diameter exceeds outer: none of it is drawn";
 }  // namespace classic
 
 // The question's lines on its cleared screen, up to the input prompt.

@@ -200,6 +200,21 @@ TEST(StandardReview, UnitsFactorsAndWarnings) {
   }
 }
 
+// The typical coil with a strike rail at 40 inches: 30 across it lies inside
+// the Gauss sphere and its charge is counted against the coil's; 60 across it
+// lies outside.  The review tells the user before the run, as it will be drawn.
+TEST(StandardReview, WarnsOfAStrikeRailInsideTheGaussSphere) {
+  const std::string rail = " WARNING! - Strike rail inside the Gauss sphere: capacitance will read low.\n";
+  for (const auto& [answers, warned] : {std::pair{"200 3 2 96 60 20 6 24 20 40 30 20 4.5 24 50 48 4 16 0 0 0 1", true},
+                                        std::pair{"200 3 2 96 60 20 6 24 20 40 60 20 4.5 24 50 48 4 16 0 0 0 1", false}}) {
+    Session s(answers);
+    ASSERT_EQ(s.Run(), DialogueEnd::Completed) << answers;
+    s.out.str("");
+    s.con.ShowReview(s.c);
+    EXPECT_EQ(s.out.str().find(rail) != std::string::npos, warned) << answers;
+  }
+}
+
 TEST(StandardReview, ConfirmationTakesAnyNumberButZeroAsYes) {
   struct Case {
     const char* answer;

@@ -1,6 +1,7 @@
 #include "core/review.h"
 
 #include "core/conversion.h"
+#include "grid/grounded_parts.h"
 #include "output/standard_format.h"
 
 namespace coilfreq {
@@ -30,8 +31,12 @@ std::string StandardReviewText(const CoilParameters& c) {
   line(" Terminal-2 Cord Diameter = ", 2.0 * double(c.TermR2));
   line(" Terminal-2 C-C Diameter (toroid only) = ", c.TermD2);
   line(" Top Voltage = ", c.TermV);
-  if (c.Wall > c.Ceil) t += " WARNING! - Walls are further than the ceiling height.\n";
-  if (0.25 * double(c.Ceil) > double(c.SecL)) t += " WARNING! - Coil is less than 1/4 of the room height.\n";
+  if (c.Wall > c.Ceil) t += msg::kWallsWarning;
+  if (0.25 * double(c.Ceil) > double(c.SecL)) t += msg::kHeightWarning;
+  const GroundedParts parts = CheckGroundedParts(ConvertedCopy(c));
+  if (parts.primary_inside) t += msg::kPrimaryInsideWarning;
+  if (parts.rail_inside) t += msg::kRailInsideWarning;
+  if (parts.primary_inverted) t += msg::kPrimaryNotDrawnWarning;
   return t;
 }
 

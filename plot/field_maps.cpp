@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "plot/text_input.h"
 
@@ -139,6 +140,9 @@ bool ReadFieldMaps(const MapFiles& files, FieldPictures& pictures, std::string& 
   std::vector<long> frame_bin_x(static_cast<size_t>(frame_cols));
   for (long c = 0; c < frame_cols; ++c) frame_bin_x[size_t(c)] = b.BinX(c);
 
+  // Points at 0 V, from the potential map, for the grounded parts below.
+  std::vector<bool> zero_volts(size_t(frame_cols) * size_t(frame_rows), false);
+
   // Potential map: the whole frame.
   {
     std::vector<double> sum(nbins, 0.0);
@@ -149,6 +153,7 @@ bool ReadFieldMaps(const MapFiles& files, FieldPictures& pictures, std::string& 
         const size_t i = base + size_t(frame_bin_x[size_t(c)]);
         sum[i] += v[size_t(c)];
         ++count[i];
+        zero_volts[size_t(row) * size_t(frame_cols) + size_t(c)] = v[size_t(c)] == 0;
       }
       return std::string();
     };
@@ -160,7 +165,10 @@ bool ReadFieldMaps(const MapFiles& files, FieldPictures& pictures, std::string& 
 
   // Geometry dump: the same frame, mask values -1, 0, 1.
   {
-    std::vector<uint8_t> flags(nbins, 0);  // bit 0: a fixed point, bit 1: a Gauss mark
+    // bit 0: a fixed point, bit 1: a Gauss mark, bit 2: a grounded point inside the circle
+    std::vector<uint8_t> flags(nbins, 0);
+    std::vector<std::pair<long, long>> grounded;  // fixed points at 0 V: (row, column)
+    long mark_top = frame_rows, mark_bottom = -1;  // rows of the highest and lowest marks
     auto sink = [&](long row, const std::vector<double>& v) {
       const size_t base = size_t(b.BinY(row)) * size_t(b.bins_w);
       for (long c = 0; c < frame_cols; ++c) {
@@ -173,14 +181,31 @@ bool ReadFieldMaps(const MapFiles& files, FieldPictures& pictures, std::string& 
         const size_t i = base + size_t(frame_bin_x[size_t(c)]);
         if (m > 0) flags[i] |= 1;
         if (m < 0) flags[i] |= 2;
+        if (m > 0 && zero_volts[size_t(row) * size_t(frame_cols) + size_t(c)]) grounded.emplace_back(row, c);
+        if (m < 0) mark_top = std::min(mark_top, row), mark_bottom = std::max(mark_bottom, row);
       }
       return std::string();
     };
     const std::string reference = files.potential_shown + " (" + Rows(frame_rows) + " of " + Values(frame_cols) + ")";
     if (!ReadRows(files.dump, files.dump_shown, frame_rows, frame_cols, reference, sink, error)) return false;
+    // The Gauss circle's marks reach from half a cell inside its lowest point
+    // to half a cell inside its highest, both on the axis: their middle is its
+    // centre and half their span its radius.  A fixed point at 0 V strictly
+    // inside is a grounded part whose induced charge the sphere counts.
+    if (mark_top <= mark_bottom) {
+      const double centre = (double(mark_top) + double(mark_bottom)) / 2.0, radius = (mark_bottom - mark_top) / 2.0;
+      for (const auto& [row, c] : grounded) {
+        const double dx = double(c - wall), dy = double(row) - centre;
+        if (dx * dx + dy * dy < radius * radius)
+          flags[size_t(b.BinY(row)) * size_t(b.bins_w) + size_t(frame_bin_x[size_t(c)])] |= 4;
+      }
+    }
     pictures.mask.assign(nbins, MaskKind::kFree);
     for (size_t i = 0; i < nbins; ++i)
-      pictures.mask[i] = (flags[i] & 1) ? MaskKind::kElectrode : (flags[i] & 2) ? MaskKind::kGauss : MaskKind::kFree;
+      pictures.mask[i] = (flags[i] & 4)   ? MaskKind::kEnclosedGround
+                         : (flags[i] & 1) ? MaskKind::kElectrode
+                         : (flags[i] & 2) ? MaskKind::kGauss
+                                          : MaskKind::kFree;
   }
 
   // Gradient map: heights Ceil - 1 down to 1, radii Wall - 1 .. 1 and 1 .. Wall - 1.

@@ -25,15 +25,18 @@ struct Binning {
   long BinY(long row) const { return (2 * row + 1) * bins_h / (2 * cells_h); }
 };
 
-enum class MaskKind : uint8_t { kFree = 0, kElectrode = 1, kGauss = 2 };
+// kEnclosedGround: a grounded electrode point (fixed at 0 V) inside the
+// Gauss circle, whose induced charge the sphere counts against the coil's.
+enum class MaskKind : uint8_t { kFree = 0, kElectrode = 1, kGauss = 2, kEnclosedGround = 3 };
 
 struct FieldPictures {
   long wall = 0;  // cells from the axis to the wall
   long ceil = 0;  // cells from the floor to the ceiling
   Binning bins;
-  // Per bin, row by row from the ceiling down.  A bin shows an electrode when
-  // any of its points is fixed, else the Gauss circle when any is marked, so
-  // thin electrodes survive the downsampling.
+  // Per bin, row by row from the ceiling down.  A bin shows an enclosed
+  // grounded part when any of its points is one, else an electrode when any
+  // is fixed, else the Gauss circle when any is marked, so thin electrodes
+  // survive the downsampling.
   std::vector<MaskKind> mask;
   std::vector<float> potential;  // mean of the bin's points, volts
   // Largest value of the bin's points (hot spots stay visible), volts per

@@ -268,6 +268,7 @@ void DrawGeometry(cairo_t* cr, const Layout& l, const RunReport& r, const FieldP
                           std::to_string(f.ceil) + " cells (axis to wall, floor to ceiling)");
   PaintRaster(cr, l, MakeRaster(l, f.bins, [&](size_t i) {
                 switch (f.mask[i]) {
+                  case MaskKind::kEnclosedGround: return Opaque(kEnclosedGround);
                   case MaskKind::kElectrode: return Opaque(kElectrode);
                   case MaskKind::kGauss: return Opaque(kGaussCircle);
                   default: return Opaque(kFreeSpace);
@@ -277,7 +278,10 @@ void DrawGeometry(cairo_t* cr, const Layout& l, const RunReport& r, const FieldP
   // The legend stands where the other pictures have their colour bar.
   const double x = l.left + l.plot_w + kBarGap;
   const std::pair<Rgb, const char*> items[] = {
-      {kElectrode, "electrode"}, {kGaussCircle, "Gauss circle"}, {kFreeSpace, "free space"}};
+      {kElectrode, "electrode"},
+      {kEnclosedGround, "0 V in sphere"},
+      {kGaussCircle, "Gauss circle"},
+      {kFreeSpace, "free space"}};
   Font(cr, 12);
   double y = l.top;
   for (const auto& [colour, name] : items) {

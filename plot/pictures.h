@@ -22,6 +22,7 @@ struct Rgb {
 inline constexpr Rgb kFreeSpace{245, 245, 245};
 inline constexpr Rgb kElectrode{214, 39, 40};
 inline constexpr Rgb kGaussCircle{31, 119, 180};
+inline constexpr Rgb kEnclosedGround{255, 127, 14};  // a grounded part inside the Gauss circle
 // Field picture: points the gradient map has no value for.
 inline constexpr Rgb kNoValue{200, 200, 200};
 

@@ -226,6 +226,31 @@ TEST(PlotPictures, ColoursAtKnownPointsInBothEditions) {
   }
 }
 
+// A grounded point (fixed, 0 V) inside the Gauss circle, whose charge the
+// sphere counts against the coil's, has its own colour; the primary's points
+// at 0 V outside the circle stay electrodes.  The fixture's circle has its
+// centre at height 3 and a radius of 2; (0, 2) is made a grounded point.
+TEST(PlotPictures, GroundedPartInsideTheGaussCircle) {
+  TempRun run("standard");
+  auto replace_line = [](const fs::path& path, int line, const std::string& text) {
+    std::string all = Slurp(path);
+    std::size_t from = 0;
+    for (int i = 0; i < line; ++i) from = all.find('\n', from) + 1;
+    all.replace(from, all.find('\n', from) + 1 - from, text);
+    Spit(path, all);
+  };
+  replace_line(run.dir() / "diag.xls", 4, "0 0 -1 1 1 1 -1 0 0 \r\n");
+  replace_line(run.dir() / "voutput.xls", 4,
+               "0.000000 0.080000 0.300000 0.500000 0.000000 0.500000 0.300000 0.080000 0.000000 \r\n");
+  const Outcome o = RunPlot({run.str()});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Png geometry(run.dir() / "geometry.png");
+  ASSERT_TRUE(geometry.ok());
+  EXPECT_EQ(CellColour(geometry, 4, 6, 0, 2), kEnclosedGround);
+  EXPECT_EQ(CellColour(geometry, 4, 6, -3, 1), kElectrode);  // 0 V, outside the circle
+  EXPECT_EQ(CellColour(geometry, 4, 6, 1, 2), kElectrode);   // inside, but not at 0 V
+}
+
 TEST(PlotPictures, SvgOption) {
   TempRun run("standard");
   const Outcome o = RunPlot({"--svg", run.str()});

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/classic_texts.h"
+#include "core/review.h"
+
+namespace coilfreq {
+namespace {
+
+// A room of 144 x 100 inches at one cell an inch in both editions (array
+// size 120, a secondary of 4), a terminal at 60 of radius 2: the Gauss sphere
+// has g0 = 42 and, over a primary at 20, its centre at 62.5 and its circle a
+// radius of 41.5.  The primary and the rail are single points here (inner
+// diameter = outer), so each case puts one grounded point where it wants.
+template <class E>
+CoilParametersT<E> OneCellAnInch() {
+  CoilParametersT<E> c;
+  c.Acc = 120, c.MultD = 3, c.Mult = 1, c.Ceil = 144, c.Wall = 100;
+  c.PriH = 20, c.PriH1 = 20, c.PriD0 = 6, c.PriD = 6;
+  c.SecB = 20, c.SecD = 4, c.SecL = 40, c.SecInd = 0.05f;
+  c.TermH = c.TermH2 = 60, c.TermR = 2, c.TermV = 1;
+  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);  // as the dialogue sets it at the walls
+  return c;
+}
+
+struct GroundedCase {
+  const char* what;
+  float PriD0, PriD, PriH1, StriD, StriH;
+  bool primary_inside, rail_inside, primary_not_drawn;
+};
+// Strictly inside the circle: (41, 62) is, (42, 62) is not; (0, 21), the
+// circle's lowest point, lies on it and is not inside, (0, 22) is.
+const GroundedCase kGroundedCases[] = {
+    {"flat primary, no rail (the floor point)", 6, 30, 20, 0, 0, false, false, false},
+    {"rising primary", 6, 30, 40, 0, 0, true, false, false},
+    {"primary point at radius 41 by the centre", 82, 82, 62, 0, 0, true, false, false},
+    {"primary point at radius 42 by the centre", 84, 84, 62, 0, 0, false, false, false},
+    {"rail at radius 41 by the centre", 6, 30, 20, 82, 62, false, true, false},
+    {"rail at radius 42 by the centre", 6, 30, 20, 84, 62, false, false, false},
+    {"rail on the circle's lowest point", 6, 30, 20, 0, 21, false, false, false},
+    {"rail just above it", 6, 30, 20, 0, 22, false, true, false},
+    {"both inside", 82, 82, 62, 82, 62, true, true, false},
+    {"one-point primary", 30, 30, 20, 0, 0, false, false, false},
+    {"inner diameter over the outer", 31, 30, 20, 0, 0, false, false, true},
+    {"inverted primary, rail inside", 40, 6, 20, 0, 40, false, true, true},
+};
+
+bool Has(const std::string& text, std::string_view line) { return text.find(line) != std::string::npos; }
+
+TEST(ReviewWarnings, GroundedPartsInsideTheGaussSphereAndAPrimaryNotDrawn) {
+  for (const GroundedCase& k : kGroundedCases) {
+    SCOPED_TRACE(k.what);
+    CoilParameters s = OneCellAnInch<StandardEdition>();
+    ClassicCoilParameters c = OneCellAnInch<ClassicEdition>();
+    s.PriD0 = c.PriD0 = k.PriD0, s.PriD = c.PriD = k.PriD, s.PriH1 = c.PriH1 = k.PriH1;
+    s.StriD = c.StriD = k.StriD, s.StriH = c.StriH = k.StriH;
+    const std::string standard = StandardReviewText(s), classic = ClassicReviewText(c);
+    // After the review's last line, the warnings and nothing else.
+    std::string want_standard, want_classic;
+    if (k.primary_inside) want_standard += msg::kPrimaryInsideWarning, want_classic += std::string(classic::kPrimaryInsideWarning) + "\n";
+    if (k.rail_inside) want_standard += msg::kRailInsideWarning, want_classic += std::string(classic::kRailInsideWarning) + "\n";
+    if (k.primary_not_drawn)
+      want_standard += msg::kPrimaryNotDrawnWarning, want_classic += std::string(classic::kPrimaryNotDrawnWarning) + "\n";
+    EXPECT_EQ(standard.substr(standard.find(" Top Voltage = 1.000000\n") + 24), want_standard);
+    EXPECT_EQ(classic.substr(classic.find(" Top Voltage =  1 \n") + 19), want_classic);
+  }
+}
+
+// The new lines begin as the old warnings do, fit the classic console's 80
+// columns, and follow the old ones.
+TEST(ReviewWarnings, FollowTheRoomWarningsInEachEditionsStyle) {
+  for (std::string_view w : {msg::kPrimaryInsideWarning, msg::kRailInsideWarning, msg::kPrimaryNotDrawnWarning}) {
+    EXPECT_EQ(w.substr(0, 12), " WARNING! - ");
+    EXPECT_EQ(w.substr(w.size() - 2), ".\n");
+  }
+  for (std::string_view w :
+       {classic::kPrimaryInsideWarning, classic::kRailInsideWarning, classic::kPrimaryNotDrawnWarning}) {
+    EXPECT_EQ(w.substr(0, 16), "     Warning! - ");
+    EXPECT_LT(w.size(), 80u);
+  }
+  CoilParameters s = OneCellAnInch<StandardEdition>();
+  ClassicCoilParameters c = OneCellAnInch<ClassicEdition>();
+  s.Wall = c.Wall = 150, s.StriD = c.StriD = 82, s.StriH = c.StriH = 62;
+  const std::string standard = StandardReviewText(s), classic = ClassicReviewText(c);
+  EXPECT_TRUE(Has(standard, std::string(msg::kWallsWarning) + std::string(msg::kRailInsideWarning)));
+  EXPECT_TRUE(Has(classic, std::string(classic::kWallsWarning) + "\n" + std::string(classic::kRailInsideWarning) + "\n"));
+}
+
+}  // namespace
+}  // namespace coilfreq
