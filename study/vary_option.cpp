@@ -49,14 +49,14 @@ double ValueOf(const std::string& text) { return std::strtod(text.c_str(), nullp
 std::string ParseVary(std::string_view text, Vary& vary) {
   const size_t eq = text.find('=');
   if (eq == std::string_view::npos) return "--vary " + std::string(text) + ": expected NAME=FROM:TO:STEP or NAME=V1,V2,...";
-  const std::string_view name = text.substr(0, eq), spec = text.substr(eq + 1);
+  const std::string_view name = text.substr(0, eq), given = text.substr(eq + 1);
   vary = Vary{};
   vary.name = FindAnswerName(name);
   if (!vary.name) return "--vary: unknown name '" + std::string(name) + "' (--help lists the names)";
-  if (spec.empty()) return "--vary " + std::string(text) + ": no value";
+  if (given.empty()) return "--vary " + std::string(text) + ": no value";
 
-  if (spec.find(':') == std::string_view::npos) {
-    for (std::string_view part : Split(spec, ',')) {
+  if (given.find(':') == std::string_view::npos) {
+    for (std::string_view part : Split(given, ',')) {
       double v;
       if (part.empty()) return "--vary " + std::string(text) + ": an empty value in the list";
       if (!ReadNumber(part, v)) return NotANumber(text, part);
@@ -66,7 +66,7 @@ std::string ParseVary(std::string_view text, Vary& vary) {
     return {};
   }
 
-  const std::vector<std::string_view> parts = Split(spec, ':');
+  const std::vector<std::string_view> parts = Split(given, ':');
   if (parts.size() != 2 && parts.size() != 3) return "--vary " + std::string(text) + ": expected FROM:TO:STEP";
   double v[3] = {0, 0, 0};
   for (size_t i = 0; i < parts.size(); ++i)
