@@ -445,8 +445,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
       return fail("--vary " + std::string(v.name->name) + ": " + o.answers +
                   " describes a bare coil, which is asked no terminal questions");
 
-  Options& opts = o;
-  Study study(opts, out, err);
+  Study study(o, out, err);
   std::vector<const AnswerName*> varied;
   for (const Vary& v : o.varies) {
     varied.push_back(v.name);
