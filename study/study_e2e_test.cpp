@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -30,7 +32,15 @@ struct Started {
   fs::path out, err;
 };
 
+// Under the leak checker the program's standard error is what it writes
+// itself: no report of the suppressions that cairo's fonts use.
+void QuietLeakReport() {
+  if (const char* options = std::getenv("LSAN_OPTIONS"); options && !std::strstr(options, "print_suppressions"))
+    ::setenv("LSAN_OPTIONS", (std::string(options) + ":print_suppressions=0").c_str(), 1);
+}
+
 Started StartStudy(const std::vector<std::string>& args, const fs::path& dir) {
+  QuietLeakReport();
   Started s{-1, dir / ".stdout", dir / ".stderr"};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -278,6 +288,7 @@ TEST(StudyProgram, HelpListsEveryNameAndVersionPrints) {
 
 TEST(StudyProgram, ProgressGoesToATerminalAndIsClearedAtTheEnd) {
   const fs::path dir = FreshDirectory("study-progress");
+  QuietLeakReport();
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   const std::string out = (dir / ".stdout").string();
