@@ -126,5 +126,35 @@ TEST(TargetSearch, CellPositionsAreTheLeastValueOfEveryStep) {
   EXPECT_EQ(positions[2].value, "41");    // from 40.725 inches
 }
 
+TEST(TargetSearch, ValuesBetweenAreShortAndStrictlyInside) {
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* between;
+  } cases[] = {
+      {"8", "24", "12"},        // the shortest in the middle half, 12 to 20
+      {"16", "17", "16.3"},
+      {"16.1", "16.13", "16.11"},
+      {"0", "0.001", "0.0003"},
+      {"16.11505", "16.11506", "16.115053"},
+      {"16.115053", "16.115056", ""},  // neighbouring floats: nothing between
+      {"1", "1.0000001", ""},
+      {"5", "5", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValueBetween(c.a, c.b), c.between) << c.a << " " << c.b;
+}
+
+TEST(TargetSearch, TheDrawingOfATerminalChangesOnlyWhereItsPointsDo) {
+  const BaseAnswers base = Typical();
+  auto drawing = [&](const std::string& v) { return *DrawingOf(VariantAnswers(base, {{Question::TermD, v}})); };
+  // 16 inches are 35.56 cells; a thousandth of an inch moves no point.
+  EXPECT_EQ(drawing("16"), drawing("16.001"));
+  EXPECT_NE(drawing("16"), drawing("17"));
+  // Only the toroid moves: the column and the secondary stay as they are.
+  const Drawing d16 = drawing("16"), d17 = drawing("17");
+  EXPECT_EQ(d16.g0, d17.g0);
+  EXPECT_FALSE(DrawingOf(VariantAnswers(base, {{Question::TermD, "-1"}})));
+}
+
 }  // namespace
 }  // namespace coilfreq::study

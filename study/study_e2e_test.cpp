@@ -199,6 +199,35 @@ TEST(StudyProgram, TargetSearchBracketsTheTargetWithFewRuns) {
   fs::remove_all(dir);
 }
 
+TEST(StudyProgram, TargetSearchOverAToroidFollowsItsDrawing) {
+  const fs::path dir = FreshDirectory("study-target-toroid");
+  const ProgramRun run =
+      RunStudy({kTypical, "--vary", "toroid-diameter=8:24", "--target-frequency", "140000", "--out", "res"}, dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 6u) << run.out;
+  const std::string& verdict = lines[lines.size() - 2];
+  EXPECT_EQ(verdict.rfind("the target 140000 Hz lies between toroid-diameter=", 0), 0u) << verdict;
+  const size_t runs = lines.size() - 4;
+  EXPECT_EQ(lines.back(), std::to_string(runs) + " runs over [8, 24]");
+  // Far fewer runs than the drawing has steps, and the two values named with
+  // their F on either side of the target are rows of the table.
+  EXPECT_LE(runs, 20u);
+  const size_t a = verdict.find("toroid-diameter="), b = verdict.find(" and toroid-diameter=");
+  const std::string below = verdict.substr(a + 16, verdict.find(' ', a) - a - 16);
+  const std::string above = verdict.substr(b + 21, verdict.find(' ', b + 5) - b - 21);
+  double F_below = 0, F_above = 0;
+  for (size_t i = 1; i <= runs; ++i) {
+    const std::vector<std::string> f = Fields(lines[i]);
+    if (f[0] == below) F_below = std::stod(f[2]);
+    if (f[0] == above) F_above = std::stod(f[2]);
+  }
+  EXPECT_GT(F_below, 140000) << below;
+  EXPECT_LT(F_above, 140000) << above;
+  EXPECT_LT(std::stod(below), std::stod(above));
+  fs::remove_all(dir);
+}
+
 TEST(StudyProgram, TargetOutOfReachIsSaidAfterTheTwoEnds) {
   const fs::path dir = FreshDirectory("study-target-out");
   const ProgramRun run =
@@ -242,11 +271,12 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
       {{kTypical, "--vary", "ceiling=90:100"}, 2,
        "coilfreq-study: --vary ceiling=90:100: a range needs a STEP (FROM:TO:STEP) unless --target-frequency is given" +
            usage},
-      {{kTypical, "--vary", "toroid-diameter=10:20", "--target-frequency", "140000"}, 2,
-       "coilfreq-study: --target-frequency: toroid-diameter does not move the grid in whole cells; search one of "
-       "primary-inner-height, primary-inner-diameter, primary-outer-diameter, primary-outer-height, "
-       "strike-rail-height, strike-rail-diameter, secondary-base-height, secondary-length, terminal-height, "
-       "second-terminal-height" + usage},
+      {{kTypical, "--vary", "secondary-diameter=4:5", "--target-frequency", "140000"}, 2,
+       "coilfreq-study: --target-frequency: secondary-diameter is not a height or size of the coil's parts at a "
+       "fixed grid; search one of primary-inner-height, primary-inner-diameter, primary-outer-diameter, "
+       "primary-outer-height, strike-rail-height, strike-rail-diameter, secondary-base-height, secondary-length, "
+       "terminal-height, terminal-diameter, toroid-diameter, second-terminal-height, second-terminal-diameter, "
+       "second-toroid-diameter" + usage},
       {{"walls-too-close.txt", "--vary", "ceiling=90"}, 1,
        "coilfreq-study: walls-too-close.txt: the answer to 'How FAR are the WALLs from the coil?' (walls) is "
        "refused: The walls are too close to the coil!\n"},
@@ -277,7 +307,7 @@ TEST(StudyProgram, HelpListsEveryNameAndVersionPrints) {
   EXPECT_EQ(help.err, "");
   for (const char* line : {"  array-size                Input an ARRAY SIZE 50 (min) to 1000 (or more...). (50 to 100000)",
                            "  second-terminal-diameter  What is the DIAMETER of the SECOND TERMINAL (sphere or toroid "
-                           "cord)? (answers' unit)",
+                           "cord)? (answers' unit) [drawn]",
                            "  top-voltage               What is the TOP VOLTAGE (enter 1 for default)? (V)"})
     EXPECT_NE(help.out.find(std::string(line) + "\n"), std::string::npos) << line;
   const ProgramRun version = RunStudy({"--version"}, dir);

@@ -59,9 +59,10 @@ std::string Help() {
        "Options:\n"
        "  --vary NAME=FROM:TO:STEP   FROM, FROM+STEP, ... up to TO\n"
        "  --vary NAME=V1,V2,...      the values given\n"
-       "  --target-frequency HZ      with one --vary NAME=LO:HI of a length that moves in whole\n"
-       "                             cells: the values in [LO, HI] whose F brackets HZ, found by\n"
-       "                             bisection over the cell positions\n"
+       "  --target-frequency HZ      with one --vary NAME=LO:HI of a height or size of the coil's\n"
+       "                             parts ([whole cells] or [drawn] below): the neighbouring\n"
+       "                             values in [LO, HI] whose F bracket HZ, found by bisection\n"
+       "                             over the steps the grid takes\n"
        "  --jobs N                   variants at a time (default: one per processor, at most\n"
        "                             one per variant); each runs on its share of the processors\n"
        "  --out DIR                  where the results go (default: a new study-DATE-TIME)\n"
@@ -76,7 +77,7 @@ std::string Help() {
        "Names (the question each answers, and its unit):\n";
   for (const AnswerName& n : AnswerNames()) {
     h << "  " << n.name << std::string(26 - n.name.size(), ' ') << QuestionLine(n.question) << " ("
-      << n.unit << ")" << (n.whole_cells ? " [whole cells]" : "") << "\n";
+      << n.unit << ")" << (n.whole_cells ? " [whole cells]" : MovesTheDrawing(n.question) ? " [drawn]" : "") << "\n";
   }
   h << "A bare coil is asked no terminal questions: varying a terminal answer needs a\n"
        "terminated coil (or, with coil-type varied too, it changes the terminated variants only).\n"
@@ -417,12 +418,12 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     o.target = t;
     if (o.varies.size() != 1 || !o.varies[0].interval)
       return usage("--target-frequency needs exactly one --vary NAME=LO:HI");
-    if (!o.varies[0].name->whole_cells) {
+    if (!o.varies[0].name->whole_cells && !MovesTheDrawing(o.varies[0].name->question)) {
       std::string names;
       for (const AnswerName& n : AnswerNames())
-        if (n.whole_cells) names += (names.empty() ? "" : ", ") + std::string(n.name);
+        if (n.whole_cells || MovesTheDrawing(n.question)) names += (names.empty() ? "" : ", ") + std::string(n.name);
       return usage("--target-frequency: " + std::string(o.varies[0].name->name) +
-                   " does not move the grid in whole cells; search one of " + names);
+                   " is not a height or size of the coil's parts at a fixed grid; search one of " + names);
     }
   } else {
     for (const Vary& v : o.varies)
@@ -469,7 +470,13 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   };
 
   std::vector<CellPosition> positions;
-  if (o.target) {
+  const bool by_drawing = o.target && MovesTheDrawing(o.varies[0].name->question);
+  if (by_drawing) {
+    for (const std::string& end : o.varies[0].values)
+      if (!DrawingOf(VariantAnswers(base, {{o.varies[0].name->question, end}})))
+        return fail("--vary " + std::string(o.varies[0].name->name) + "=" + o.varies[0].values[0] + ":" +
+                    o.varies[0].values[1] + ": the dialogue refuses a value at an end of the interval");
+  } else if (o.target) {
     positions = CellPositions(base, o.varies[0].name->question, o.varies[0].values[0], o.varies[0].values[1]);
     if (positions.empty())
       return fail("--vary " + std::string(o.varies[0].name->name) + "=" + o.varies[0].values[0] + ":" +
@@ -527,6 +534,95 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   // The target search: both ends side by side, then one position at a time
   // with every processor.
   const std::string name(o.varies[0].name->name);
+  const double T = *o.target;
+  auto figure_of = [&](size_t row, double& F) {
+    const StudyRow& r = study.rows[row];
+    if (!r.refused.empty() || !r.failed.empty()) return false;
+    F = std::strtod(r.F.c_str(), nullptr);
+    return true;
+  };
+  auto no_figure = [&](size_t row) {
+    const StudyRow& r = study.rows[row];
+    return name + "=" + r.values[0] + " gives no figure: " + (r.refused.empty() ? r.failed : r.refused);
+  };
+  auto runs_made = [&] {
+    size_t runs = 0;
+    for (const StudyRow& row : study.rows) runs += row.refused.empty() ? 1 : 0;
+    return std::to_string(runs) + (runs == 1 ? " run" : " runs");
+  };
+  if (by_drawing) {
+    // A terminal's size: bisection over its values, run only where the drawing
+    // differs from that of both ends of the bracket.
+    const Question q = o.varies[0].name->question;
+    auto drawing = [&](const std::string& v) { return *DrawingOf(VariantAnswers(base, {{q, v}})); };
+    auto run_values = [&](const std::vector<std::string>& values) {
+      std::vector<size_t> rows;
+      for (const std::string& v : values) {
+        std::string problem;
+        rows.push_back(study.rows.size());
+        study.rows.push_back(make_row({v}, problem));
+      }
+      return study.Run(rows, o.jobs > 0 ? o.jobs : cpus);
+    };
+    struct End {
+      std::string value;  // the bracket's end
+      Drawing drawing;
+      size_t row;         // the run that drew it
+      double F = 0;
+    };
+    End a{o.varies[0].values[0], drawing(o.varies[0].values[0]), study.rows.size()};
+    End b{o.varies[0].values[1], drawing(o.varies[0].values[1]), study.rows.size() + 1};
+    const bool one = a.drawing == b.drawing;
+    if (one) b.row = a.row;
+    if (!run_values(one ? std::vector<std::string>{a.value} : std::vector<std::string>{a.value, b.value}))
+      return study.WriteResults(true);
+    std::ostringstream verdict;
+    int status = 0;
+    auto at = [&](const End& e) { return name + "=" + study.rows[e.row].values[0] + " with F=" + study.rows[e.row].F + " Hz"; };
+    if (!figure_of(a.row, a.F) || !figure_of(b.row, b.F)) {
+      verdict << "no search: " << no_figure(figure_of(a.row, a.F) ? b.row : a.row);
+      status = 1;
+    } else if (one) {
+      verdict << "the target " << *target_text << " Hz: every value of " << name << " over [" << a.value << ", "
+              << b.value << "] is drawn alike and gives F=" << study.rows[a.row].F << " Hz";
+    } else if ((a.F - T) * (b.F - T) > 0) {
+      verdict << "the target " << *target_text << " Hz lies outside the F reached over [" << a.value << ", "
+              << b.value << "]: " << at(a) << ", " << at(b);
+    } else {
+      for (std::string mid; !(mid = ValueBetween(a.value, b.value)).empty();) {
+        Drawing d = drawing(mid);
+        if (d == a.drawing) {
+          a.value = mid;
+          continue;
+        }
+        if (d == b.drawing) {
+          b.value = mid;
+          continue;
+        }
+        const size_t row = study.rows.size();
+        if (!run_values({mid})) return study.WriteResults(true);
+        double F;
+        if (!figure_of(row, F)) {
+          verdict << "the search stopped: " << no_figure(row);
+          status = 1;
+          break;
+        }
+        End& side = (F - T) * (a.F - T) > 0 ? a : b;
+        side = End{mid, std::move(d), row, F};
+      }
+      if (status == 0) {
+        const End& nearest = std::fabs(a.F - T) <= std::fabs(b.F - T) ? a : b;
+        verdict << "the target " << *target_text << " Hz lies between " << at(a) << " and " << at(b)
+                << " (the drawing changes between " << name << "=" << a.value << " and " << b.value
+                << "); nearest: " << name << "=" << study.rows[nearest.row].values[0];
+      }
+    }
+    out << "\n" << verdict.str() << "\n"
+        << runs_made() << " over [" << o.varies[0].values[0] << ", " << o.varies[0].values[1] << "]\n";
+    const int written = study.WriteResults(false);
+    return status != 0 ? status : written;
+  }
+
   std::vector<std::optional<size_t>> row_of(positions.size());
   auto run_positions = [&](const std::vector<size_t>& which, int jobs) {
     std::vector<size_t> rows;
@@ -548,7 +644,6 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   std::vector<size_t> ends{0};
   if (last > 0) ends.push_back(last);
   if (!run_positions(ends, int(ends.size()))) return study.WriteResults(true);
-  const double T = *o.target;
   double F_lo, F_hi;
   std::ostringstream verdict;
   auto where = [&](size_t p) {

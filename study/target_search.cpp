@@ -1,10 +1,14 @@
 #include "study/target_search.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <cstdio>
 #include <cstring>
 
 #include "core/conversion.h"
+#include "evaluation/gauss_sphere.h"
+#include "grid/rasterize.h"
 
 namespace coilfreq::study {
 
@@ -87,6 +91,56 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
     k = got;  // a conversion that skips a count goes on from the one it gives
   }
   return positions;
+}
+
+bool MovesTheDrawing(Question q) {
+  return q == Question::TermR || q == Question::TermD || q == Question::TermR2 || q == Question::TermD2;
+}
+
+std::optional<Drawing> DrawingOf(const std::string& answers) {
+  CoilParameters c;
+  if (!DialogueRecord(answers, c)) return std::nullopt;
+  const CoilParameters cells = ConvertedCopy(c);
+  // As the grid receives them: inside it only, the last potential drawn on a
+  // point the one it keeps.
+  const int64_t xsize = int64_t(cells.Wall) + 4, ysize = int64_t(cells.Ceil) + 4;
+  struct Point {
+    int64_t i, j, order;
+    uint32_t V;
+  };
+  std::vector<Point> drawn;
+  TraceElectrodes<StandardEdition>(cells, [&](Electrode, int64_t i, int64_t j, float V) {
+    if (i < 0 || j < 0 || i >= xsize || j >= ysize) return;
+    uint32_t bits;
+    std::memcpy(&bits, &V, sizeof bits);
+    drawn.push_back({i, j, int64_t(drawn.size()), bits});
+  });
+  std::sort(drawn.begin(), drawn.end(),
+            [](const Point& p, const Point& q) { return std::tie(p.i, p.j, p.order) < std::tie(q.i, q.j, q.order); });
+  Drawing d;
+  for (size_t k = 0; k < drawn.size(); ++k) {
+    if (k + 1 < drawn.size() && drawn[k + 1].i == drawn[k].i && drawn[k + 1].j == drawn[k].j) continue;
+    d.points.insert(d.points.end(), {drawn[k].i, drawn[k].j, int64_t(drawn[k].V)});
+  }
+  d.g0 = PlaceGaussSphere(cells).g0;
+  return d;
+}
+
+std::string ValueBetween(const std::string& a, const std::string& b) {
+  const float fa = std::strtof(a.c_str(), nullptr), fb = std::strtof(b.c_str(), nullptr);
+  if (!(std::nextafter(fa, fb) < fb)) return {};
+  const double lo = double(fa) + (double(fb) - double(fa)) / 4, hi = double(fb) - (double(fb) - double(fa)) / 4;
+  for (int d = 0; d <= 9; ++d) {
+    const double scale = std::pow(10.0, d);
+    const double v = std::ceil(lo * scale) / scale;
+    if (v > hi) continue;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", d, v);
+    const float f = std::strtof(buf, nullptr);
+    if (f > fa && f < fb) return buf;
+  }
+  const float mid = static_cast<float>((double(fa) + double(fb)) / 2);
+  return DialogueText(mid > fa && mid < fb ? mid : std::nextafter(fa, fb));
 }
 
 }  // namespace coilfreq::study

@@ -2,7 +2,9 @@
 // Searching a length for a target frequency.  A length that the conversion
 // rounds to whole cells moves the grid one cell at a time, so F over an
 // interval of its values is a staircase: the search bisects over the distinct
-// cell positions of the interval, not over the values.
+// cell positions of the interval, not over the values.  A terminal's size is
+// scaled without rounding, but it too reaches the grid only as the points its
+// outline is drawn on: its staircase is that of the drawing.
 
 #include <optional>
 #include <string>
@@ -41,5 +43,24 @@ struct Bisection {
     else hi = mid;
   }
 };
+
+// Whether q is a terminal's size: what it changes in a run is the drawing.
+bool MovesTheDrawing(Question q);
+
+// What a run of the answers draws: the fixed points of the grid with their
+// potentials, and the Gauss sphere's radius.  With the grid's size and
+// everything else unchanged, two variants that draw the same give the same
+// figures.  nullopt when the dialogue refuses the answers.
+struct Drawing {
+  std::vector<int64_t> points;  // i, j and the potential's bits, in the order of i, then j
+  float g0 = 0;
+  bool operator==(const Drawing&) const = default;
+};
+std::optional<Drawing> DrawingOf(const std::string& answers);
+
+// A decimal strictly between the values a and b (a below b) as the dialogue
+// reads them, as short as any in the middle half of the interval; empty when
+// no float lies between them.
+std::string ValueBetween(const std::string& a, const std::string& b);
 
 }  // namespace coilfreq::study
