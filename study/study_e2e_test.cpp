@@ -277,6 +277,9 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
        "primary-outer-height, strike-rail-height, strike-rail-diameter, secondary-base-height, secondary-length, "
        "terminal-height, terminal-diameter, toroid-diameter, second-terminal-height, second-terminal-diameter, "
        "second-toroid-diameter" + usage},
+      {{kTypical, "--vary", "terminal-height=0:60", "--target-frequency", "140000"}, 2,
+       "coilfreq-study: --vary terminal-height=0:60: a height of 0 puts the terminal at the top of the winding; "
+       "begin the interval above 0" + usage},
       {{"walls-too-close.txt", "--vary", "ceiling=90"}, 1,
        "coilfreq-study: walls-too-close.txt: the answer to 'How FAR are the WALLs from the coil?' (walls) is "
        "refused: The walls are too close to the coil!\n"},

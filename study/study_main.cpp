@@ -425,6 +425,11 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
       return usage("--target-frequency: " + std::string(o.varies[0].name->name) +
                    " is not a height or size of the coil's parts at a fixed grid; search one of " + names);
     }
+    // A first terminal at height 0 stands at the top of the winding, not at
+    // the floor: the interval's cells would not rise with its values.
+    if (o.varies[0].name->question == Question::TermH && ValueOf(o.varies[0].values[0]) == 0)
+      return usage("--vary terminal-height=" + o.varies[0].values[0] + ":" + o.varies[0].values[1] +
+                   ": a height of 0 puts the terminal at the top of the winding; begin the interval above 0");
   } else {
     for (const Vary& v : o.varies)
       if (v.interval) return usage("--vary " + std::string(v.name->name) + "=" + v.values[0] + ":" + v.values[1] +
