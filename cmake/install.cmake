@@ -1,4 +1,5 @@
-# Installation and packaging: the programs into bin/, a manual page for each
+# Installation and packaging: the programs into bin/ (coilfreq-study beside
+# coilfreq, which it runs), a manual page for each
 # into share/man/man1/, the README and the example answer files into
 # share/doc/coilfreq/.  `cpack -G DEB` in the build directory makes a Debian
 # package of the same files under /usr.
@@ -6,7 +7,7 @@
 include(GNUInstallDirs)
 
 set(COILFREQ_PROGRAMS coilfreq)
-foreach(program IN ITEMS coilfreq-classic coilfreq-plot)
+foreach(program IN ITEMS coilfreq-classic coilfreq-plot coilfreq-study)
   if(TARGET ${program})
     list(APPEND COILFREQ_PROGRAMS ${program})
   endif()
@@ -53,7 +54,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "electric field on an axisymmetric grid and report, pass after pass, the\n"
     "secondary's capacitance and resonant frequency: coilfreq (standard edition,\n"
     "any array size) and coilfreq-classic (fixed grid, single precision, pause\n"
-    "menu), with coilfreq-plot for pictures of a run where it was built.")
+    "menu), with coilfreq-plot for pictures of a run and coilfreq-study for studies\n"
+    "over ranges of a coil's answers and target-frequency searches, where they were built.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -68,7 +70,7 @@ if(COILFREQ_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-  if(TARGET coilfreq-plot)
+  if(TARGET coilfreq-plot OR TARGET coilfreq-study)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcairo2")
   endif()
 endif()
