@@ -1,15 +1,18 @@
-# Installation and packaging: the programs into bin/, a manual page for each
-# into share/man/man1/, the README (with the plot README and the picture it
-# links to), the copyright file and the example answer files into
+# Installation and packaging: the programs into bin/ (coilfreq-study beside
+# coilfreq, which it runs), a manual page for each into share/man/man1/, the
+# README (with the plot README and the picture it links to), the copyright
+# file and the example answer files into
 # share/doc/coilfreq/.  `cpack -G DEB` in the build directory makes a Debian
 # package of the same files under /usr.
 
 include(GNUInstallDirs)
 
 set(COILFREQ_PROGRAMS coilfreq coilfreq-classic)
-if(TARGET coilfreq-plot)
-  list(APPEND COILFREQ_PROGRAMS coilfreq-plot)
-endif()
+foreach(program IN ITEMS coilfreq-plot coilfreq-study)
+  if(TARGET ${program})
+    list(APPEND COILFREQ_PROGRAMS ${program})
+  endif()
+endforeach()
 
 install(TARGETS ${COILFREQ_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -41,7 +44,7 @@ install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/plot/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/plot)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/typical-potential.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   FILES_MATCHING PATTERN "*.txt")
 
@@ -59,7 +62,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "electric field on an axisymmetric grid and report, pass after pass, the\n"
     "secondary's capacitance and resonant frequency: coilfreq (standard edition,\n"
     "any array size) and coilfreq-classic (fixed grid, single precision, pause\n"
-    "menu), with coilfreq-plot for pictures of a run where it was built.")
+    "menu), with coilfreq-plot for pictures of a run and coilfreq-study for studies\n"
+    "over ranges of a coil's answers and target-frequency searches, where they were built.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -74,7 +78,7 @@ if(COILFREQ_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-  if(TARGET coilfreq-plot)
+  if(TARGET coilfreq-plot OR TARGET coilfreq-study)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcairo2")
   endif()
 endif()

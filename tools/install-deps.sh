@@ -6,8 +6,8 @@
 #
 # Needed: cmake, g++ (a C++20 compiler), make, libgtest-dev and libgmock-dev
 # (GoogleTest), libbenchmark-dev (Google Benchmark).  Optional: pkg-config
-# and libcairo2-dev (cairo), without which coilfreq-plot and its tests are
-# left out while the calculators still build and test.
+# and libcairo2-dev (cairo), without which coilfreq-plot, coilfreq-study and
+# their tests are left out while the calculators still build and test.
 set -u
 need=()
 command -v cmake >/dev/null || need+=(cmake)
