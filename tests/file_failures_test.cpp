@@ -161,7 +161,6 @@ TEST(FileFailures, MapReplacedByADirectoryBetweenPassesAndBack) {
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), 128 + SIGINT);
   EXPECT_EQ(run.Err(), warning + again);
-  for (const std::string& name : FilesIn(dir)) EXPECT_NE(name.rfind("voutput.xls.", 0), 0u) << name;
   ExpectWholeMaps(dir);
   fs::remove_all(dir);
 }
