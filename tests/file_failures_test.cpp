@@ -26,6 +26,7 @@
 
 #include "output/text_file.h"
 #include "tests/background_program.h"
+#include "tests/files.h"
 #include "tests/program_runner.h"
 #include "tests/run_report.h"
 #include "tests/temp_dir.h"
@@ -320,7 +321,8 @@ TEST_P(ShortOf, RunsOnWithFewerThreads) {
     }
     options.process_limit = 1;
   }
-  BackgroundProgram run(COILFREQ_BIN, std::to_string(c.array_size) + kCoil + "x\n", dir, options);
+  const std::string program = options.user != 0 ? ProgramAnyUserMayRun(COILFREQ_BIN) : std::string(COILFREQ_BIN);
+  BackgroundProgram run(program, std::to_string(c.array_size) + kCoil + "x\n", dir, options);
   auto records = [&] {
     std::string header;
     std::vector<std::string> r;

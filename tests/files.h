@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -63,5 +64,35 @@ class TempDirectory {
  private:
   std::filesystem::path path_;
 };
+
+// A copy of the program that another user may run whatever the folders
+// above the build allow (a checkout under a private home or temporary
+// folder): the program and the folder it is copied to are open to all.
+// The copies go when the test program ends.
+inline std::string ProgramAnyUserMayRun(const std::string& program) {
+  struct Copies {
+    std::filesystem::path dir;
+    std::map<std::string, std::string> made;
+    ~Copies() {
+      std::error_code ignored;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+  };
+  static Copies copies;
+  namespace fs = std::filesystem;
+  if (const auto it = copies.made.find(program); it != copies.made.end()) return it->second;
+  if (copies.dir.empty()) {
+    copies.dir = fs::temp_directory_path() / ("coilfreq-programs-" + std::to_string(::getpid()));
+    fs::remove_all(copies.dir);
+    fs::create_directories(copies.dir);
+    fs::permissions(copies.dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  }
+  const fs::path copy = copies.dir / fs::path(program).filename();
+  fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return copies.made[program] = copy.string();
+}
 
 }  // namespace coilfreq::testing
