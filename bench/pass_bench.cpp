@@ -58,7 +58,7 @@ Run MakeRun(float Acc) {
   r.sphere = PlaceGaussSphere(c);
   r.grid = *AllocateFieldGrid(c.Wall, c.Ceil);
   RasterizeElectrodes<E>(r.grid, c);
-  MarkGaussCircle<E>(r.grid, r.sphere.g0, c.PriH);
+  MarkGaussCircle<E>(r.grid, {r.sphere.g0, r.sphere.y_zero});
   // Start from a field a few passes on, as most passes of a run do.
   for (int i = 0; i < 3; ++i) RelaxSweeps(r.scheduler, r.grid, c, r.s);
   TextFile::Create(F::kRunReport).Close();
@@ -97,8 +97,8 @@ void WriteMapsStraightforwardly(const FieldGrid& g, int Wall, int Ceil, double A
   std::fclose(vo);
   std::FILE* so = std::fopen(F::kGradientMap, "wb");
   for (int y = Ceil - 1; y >= 1; --y) {
-    for (int x = Wall - 1; x >= 1; --x) std::fprintf(so, "%lf ", AcF * double(GradientStr(g, x, y)));
-    for (int x = 1; x <= Wall - 1; ++x) std::fprintf(so, "%lf ", AcF * double(GradientStr(g, x, y)));
+    for (int x = Wall - 1; x >= 1; --x) std::fprintf(so, "%lf ", AcF * double(GradientStrength(g, x, y)));
+    for (int x = 1; x <= Wall - 1; ++x) std::fprintf(so, "%lf ", AcF * double(GradientStrength(g, x, y)));
     std::fputs("\r\n", so);
   }
   std::fclose(so);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/available_threads.h"
 #include "grid/field_grid.h"
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_kernel.h"
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     // Fixed thread counts, the scaling of the pipeline.
     for (int threads : kThreadCounts)
-      if (threads > 1 && threads <= sweep::AvailableThreads())
+      if (threads > 1 && threads <= AvailableThreads())
         benchmark::RegisterBenchmark(("sweep/fast_threads_" + std::to_string(threads) + "/" + n).c_str(), SweepFast,
                                      Acc, threads)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
-  std::printf("\nCell updates per second (millions), %d threads available\n", sweep::AvailableThreads());
+  std::printf("\nCell updates per second (millions), %d threads available\n", AvailableThreads());
   std::printf("%6s %7s %5s %10s %10s %10s %8s %8s\n", "size", "Wall", "Ceil", "reference", "fast 1 th",
               "fast all", "1 th x", "all x");
   for (int Acc : sizes) {

@@ -1,12 +1,14 @@
-# Installation and packaging: the programs into bin/, a manual page for each
-# into share/man/man1/, the README and the example answer files into
+# Installation and packaging: the programs into bin/ (coilfreq-study beside
+# coilfreq, which it runs), a manual page for each into share/man/man1/, the
+# README (with the plot README and the picture it links to), the copyright
+# file and the example answer files into
 # share/doc/coilfreq/.  `cpack -G DEB` in the build directory makes a Debian
 # package of the same files under /usr.
 
 include(GNUInstallDirs)
 
-set(COILFREQ_PROGRAMS coilfreq)
-foreach(program IN ITEMS coilfreq-classic coilfreq-plot)
+set(COILFREQ_PROGRAMS coilfreq coilfreq-classic)
+foreach(program IN ITEMS coilfreq-plot coilfreq-study)
   if(TARGET ${program})
     list(APPEND COILFREQ_PROGRAMS ${program})
   endif()
@@ -36,16 +38,23 @@ if(COILFREQ_GZIP)
 endif()
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(TARGET coilfreq-plot)
-  install(FILES ${CMAKE_SOURCE_DIR}/plot/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.plot.md)
-endif()
+# The README with what it links to at the same relative paths, so that its
+# links hold in the installed folder too, and the copyright file Debian wants
+# beside them.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/plot/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/plot)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   FILES_MATCHING PATTERN "*.txt")
 
 set(CPACK_PACKAGE_NAME coilfreq)
 set(CPACK_PACKAGE_VENDOR "coilfreq developers")
-set(CPACK_PACKAGE_CONTACT "coilfreq developers")
+# The Maintainer field: a name and an address.  Whoever publishes the package
+# sets their own: -DCOILFREQ_PACKAGE_CONTACT="Name <address>".
+set(COILFREQ_PACKAGE_CONTACT "coilfreq developers <coilfreq-developers@example.org>"
+    CACHE STRING "Maintainer of the Debian package: a name and an address")
+set(CPACK_PACKAGE_CONTACT "${COILFREQ_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "capacitance and resonant frequency of a Tesla coil secondary")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -53,7 +62,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "electric field on an axisymmetric grid and report, pass after pass, the\n"
     "secondary's capacitance and resonant frequency: coilfreq (standard edition,\n"
     "any array size) and coilfreq-classic (fixed grid, single precision, pause\n"
-    "menu), with coilfreq-plot for pictures of a run where it was built.")
+    "menu), with coilfreq-plot for pictures of a run and coilfreq-study for studies\n"
+    "over ranges of a coil's answers and target-frequency searches, where they were built.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -68,7 +78,7 @@ if(COILFREQ_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-  if(TARGET coilfreq-plot)
+  if(TARGET coilfreq-plot OR TARGET coilfreq-study)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcairo2")
   endif()
 endif()

@@ -1,7 +1,6 @@
 #include "core/classic_line_reader.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -42,7 +41,6 @@ std::optional<float> ReadClassicNumber(std::string_view line) {
   if (i != s.size()) return std::nullopt;
   // Straight to a float, never through a double: one rounding only.
   const std::string text(s);
-  errno = 0;
   const float value = std::strtof(text.c_str(), nullptr);
   if (!std::isfinite(value)) return std::nullopt;
   return value;

@@ -2,10 +2,9 @@
 
 #include <utility>
 
+#include "core/classic_number.h"
 #include "core/conversion.h"
-#include "grid/grounded_parts.h"
-
-#include "output/classic_number.h"
+#include "core/review.h"
 
 namespace coilfreq {
 
@@ -24,6 +23,16 @@ std::string_view ClassicLine(Question q, std::size_t i) {
     case Question::TermR2: return " What is the DIAMETER of the SECOND TERMINAL (sphere or toroid cord?";
     default: return WithoutLineEnd(StandardQuestionText(q).lines[i]);
   }
+}
+
+// The review labels in their classic wording.
+std::string_view ClassicReviewLabel(std::string_view label) {
+  if (label == " Secondary Base Height = ") return " Secondary Base Height =";
+  if (label == " Terminal-1 Cord Diameter = ") return " Terminal-1 Diameter = ";
+  if (label == " Terminal-1 C-C Diameter (toroid only) = ") return " Terminal-1 C-C Diameter (toroid only)= ";
+  if (label == " Terminal-2 Cord Diameter = ") return " Terminal-2 Diameter = ";
+  if (label == " Terminal-2 C-C Diameter (toroid only) = ") return " Terminal-2 C-C Diameter (toroid only)= ";
+  return label;
 }
 
 void AddLine(std::string& t, std::string_view line) {
@@ -48,6 +57,12 @@ std::string FromQuestionLine(Question q) {
 }
 
 }  // namespace
+
+const std::string& ClassicBanner() {
+  static const std::string banner =
+      "\n\n" + std::string(kProgramTitle) + "\n\n" + std::string(classic::kVersion) + "\n\n";
+  return banner;
+}
 
 std::string ClassicQuestionScreen(Question q) {
   if (q == Question::Units) {
@@ -84,7 +99,7 @@ std::string_view ClassicMessage(std::string_view message) {
   return WithoutLineEnd(message);
 }
 
-std::string ClassicReviewText(const ClassicCoilParameters& c) {
+std::string ClassicReviewText(const ClassicCoilParameters& c, const GroundedParts& parts) {
   std::string t;
   ClassicColumnWriter w = ClassicColumnWriter::ForConsole(t);
   auto line = [&w](std::string_view label, float v) {
@@ -92,28 +107,14 @@ std::string ClassicReviewText(const ClassicCoilParameters& c) {
     w.Number(v);
     w.EndLine();
   };
-  line(" Scale Multiplier = ", c.Mult);
-  w.Text(c.Bare != 0 ? " Bare Coil" : " Terminated Coil");
-  w.EndLine();
-  line(" Ceiling Height = ", c.Ceil);
-  line(" Wall Distance = ", c.Wall);
-  line(" Primary Height (Inner Turn) = ", c.PriH);
-  line(" Primary Inner Diameter = ", c.PriD0);
-  line(" Primary Outer Diameter = ", c.PriD);
-  line(" Primary Height (Outer Turn) = ", c.PriH1);
-  line(" Strike Rail Height = ", c.StriH);
-  line(" Strike Rail Diameter = ", c.StriD);
-  line(" Secondary Base Height =", c.SecB);
-  line(" Secondary Diameter = ", c.SecD);
-  line(" Secondary Length = ", c.SecL);
-  line(" Secondary Inductance (mH) = ", static_cast<float>(1000.0 * double(c.SecInd)));
-  line(" Terminal-1 Height (center) = ", c.TermH);
-  line(" Terminal-1 Diameter = ", static_cast<float>(2.0 * double(c.TermR)));
-  line(" Terminal-1 C-C Diameter (toroid only)= ", c.TermD);
-  line(" Terminal-2 Height (center) = ", c.TermH2);
-  line(" Terminal-2 Diameter = ", static_cast<float>(2.0 * double(c.TermR2)));
-  line(" Terminal-2 C-C Diameter (toroid only)= ", c.TermD2);
-  line(" Top Voltage = ", c.TermV);
+  for (const ReviewRow<ClassicEdition>& row : ReviewRows<ClassicEdition>()) {
+    if (row.value) {
+      line(ClassicReviewLabel(row.label), static_cast<float>(row.value(c)));
+    } else {
+      w.Text(CoilTypeLine(c));
+      w.EndLine();
+    }
+  }
   if (c.Wall > c.Ceil) {
     w.Text(classic::kWallsWarning);
     w.EndLine();
@@ -124,7 +125,6 @@ std::string ClassicReviewText(const ClassicCoilParameters& c) {
     w.Text(classic::kHeightWarning);
     w.EndLine();
   }
-  const GroundedParts parts = CheckGroundedParts(ConvertedCopy(c));
   for (const auto& [shown, text] : {std::pair{parts.primary_inside, classic::kPrimaryInsideWarning},
                                     std::pair{parts.rail_inside, classic::kRailInsideWarning},
                                     std::pair{parts.primary_inverted, classic::kPrimaryNotDrawnWarning}}) {

@@ -13,13 +13,11 @@
 
 #include "core/coil_parameters.h"
 #include "core/dialogue_texts.h"
+#include "core/review.h"
 
 namespace coilfreq {
 
 namespace classic {
-// Shown after the colours are set and the screen is cleared.
-inline constexpr std::string_view kBanner =
-    "\n\n RESOCAL - Tesla Coil Resonant Frequency Calculator\n\n V5.50HS  June 6, 2000  Tamrovel\n\n";
 inline constexpr std::string_view kVersion = " V5.50HS  June 6, 2000  Tamrovel";
 inline constexpr int kBannerWaitMs = 2000;
 
@@ -39,6 +37,10 @@ inline constexpr std::string_view kPrimaryNotDrawnWarning =
     "     Warning! - Primary inner diameter exceeds outer: none of it is drawn";
 }  // namespace classic
 
+// The banner, shown after the colours are set and the screen is cleared: the
+// program's title, then the version.
+const std::string& ClassicBanner();
+
 // The question's lines on its cleared screen, up to the input prompt.
 std::string ClassicQuestionScreen(Question q);
 // The lines shown again after a rejection, below the message and without
@@ -55,7 +57,7 @@ std::string_view ClassicMessage(std::string_view message);
 // The review, on its cleared screen: every answer in the user's unit, then
 // the warnings.  Lines end with "\n"; numbers in the classic format on the
 // 80-column console.
-std::string ClassicReviewText(const ClassicCoilParameters& c);
+std::string ClassicReviewText(const ClassicCoilParameters& c, const GroundedParts& parts);
 // Only exactly "n" or "N" is a no; every other answer, an empty one too, is a yes.
 bool ClassicAnswerIsNo(std::string_view answer);
 

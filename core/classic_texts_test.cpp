@@ -57,7 +57,7 @@ TEST(ClassicTexts, MessagesAreWholeLines) {
 ClassicCoilParameters TypicalCoil() { return testing::TypicalCoil<ClassicEdition>(); }
 
 TEST(ClassicTexts, Review) {
-  EXPECT_EQ(ClassicReviewText(TypicalCoil()),
+  EXPECT_EQ(ClassicReviewText(TypicalCoil(), {}),
             " Scale Multiplier =  1 \n"
             " Terminated Coil\n"
             " Ceiling Height =  96 \n"
@@ -85,10 +85,10 @@ TEST(ClassicTexts, ReviewShowsTheUnitsFactorAndABareCoil) {
   ClassicCoilParameters c = TypicalCoil();
   c.Mult = UnitsFactor<ClassicEdition>(1);
   c.Bare = 1;
-  const std::string t = ClassicReviewText(c);
+  const std::string t = ClassicReviewText(c, {});
   EXPECT_EQ(t.substr(0, 40), " Scale Multiplier =  .03937 \n Bare Coil\n");
   c.Mult = UnitsFactor<ClassicEdition>(5);
-  EXPECT_EQ(ClassicReviewText(c).substr(0, 28), " Scale Multiplier =  39.37 \n");
+  EXPECT_EQ(ClassicReviewText(c, {}).substr(0, 28), " Scale Multiplier =  39.37 \n");
 }
 
 // The walls warning when the walls are further than the ceiling is high;
@@ -112,7 +112,7 @@ TEST(ClassicTexts, ReviewWarnings) {
   for (const Case& k : cases) {
     ClassicCoilParameters c = TypicalCoil();
     c.Ceil = k.Ceil, c.Wall = k.Wall, c.TermH2 = k.TermH2;
-    const std::string t = ClassicReviewText(c);
+    const std::string t = ClassicReviewText(c, {});
     const std::size_t end = t.find(" Top Voltage =  1 \n") + 19;
     EXPECT_EQ(t.substr(end), k.warnings) << k.Ceil << " " << k.Wall << " " << k.TermH2;
   }

@@ -6,8 +6,8 @@
 // that the secondary's radius is a whole number t of cells.  Then every length
 // of the record is rewritten in place: heights and most diameters rounded to
 // whole cells, the secondary's and the terminals' sizes scaled without
-// rounding.  The run report's header lists the answers in user units, each
-// line written before its field is converted.
+// rounding.  The run report's header lists the answers in user units; it is
+// written before the record is converted.
 
 #include <cmath>
 #include <initializer_list>
@@ -37,35 +37,10 @@ double SecondaryRadiusCells(const CoilParametersT<E>& c) {
   return std::floor(double(c.SecD) * double(c.AcF) / 2.0);
 }
 
-enum class CellConversion { None, Round, Scale };
-
-// One line of the run report's header: its label, the value shown after it
-// (if any) and how the field it shows is converted once the line is written.
-template <class E>
-struct HeaderRow {
-  std::string_view label;
-  double (*value)(const CoilParametersT<E>&) = nullptr;
-  CellConversion conversion = CellConversion::None;
-  float CoilParametersT<E>::*field = nullptr;
-  // For a line whose whole text depends on the record (the coil type).
-  std::string (*line)(const CoilParametersT<E>&) = nullptr;
-};
-
-// Writes the header rows into text while converting the record; format turns
-// a value into the edition's number text, line_end ends every line.
-template <class E, class Format>
-void WriteHeaderAndConvert(CoilParametersT<E>& c, const std::vector<HeaderRow<E>>& rows,
-                           Format format, std::string_view line_end, std::string& text) {
-  for (const HeaderRow<E>& row : rows) {
-    text += row.line ? row.line(c) : std::string(row.label);
-    if (row.value) text += format(row.value(c));
-    text += line_end;
-    if (row.conversion == CellConversion::Round) c.*row.field = RoundToCells(c.AcF, c.*row.field);
-    if (row.conversion == CellConversion::Scale) c.*row.field = ScaleToCells(c.AcF, c.*row.field);
-  }
-}
-
-// The lengths of the record and how each becomes cells, in header order.
+// The lengths of the record and how each becomes cells: heights and most
+// diameters rounded to whole cells, the secondary's diameter and the
+// terminals' sizes scaled without rounding.  The one statement of the rule.
+enum class CellConversion { Round, Scale };
 template <class E>
 struct LengthConversion {
   float CoilParametersT<E>::*field;
@@ -84,6 +59,39 @@ constexpr LengthConversion<E> kLengthConversions[] = {
     {&CoilParametersT<E>::TermD2, CellConversion::Scale},
 };
 
+// Rewrites every length of the record in cells at its grid scale AcF.  Each
+// field is converted from its own value alone, so converting them all after
+// the header is written gives what converting each right after its line would.
+template <class E>
+void ConvertToCells(CoilParametersT<E>& c) {
+  for (const LengthConversion<E>& lc : kLengthConversions<E>) {
+    float& x = c.*lc.field;
+    x = lc.conversion == CellConversion::Round ? RoundToCells(c.AcF, x) : ScaleToCells(c.AcF, x);
+  }
+}
+
+// One line of the run report's header: its label and the value shown after
+// it (if any), read from the record in user units, or a whole line that
+// depends on the record (the coil type, the classic clock).
+template <class E>
+struct HeaderRow {
+  std::string_view label;
+  double (*value)(const CoilParametersT<E>&) = nullptr;
+  std::string (*line)(const CoilParametersT<E>&) = nullptr;
+};
+
+// Writes the header rows into text from the record in user units; format
+// turns a value into the edition's number text, line_end ends every line.
+template <class E, class Format>
+void WriteHeader(const CoilParametersT<E>& c, const std::vector<HeaderRow<E>>& rows, Format format,
+                 std::string_view line_end, std::string& text) {
+  for (const HeaderRow<E>& row : rows) {
+    text += row.line ? row.line(c) : std::string(row.label);
+    if (row.value) text += format(row.value(c));
+    text += line_end;
+  }
+}
+
 // " Bare Coil" or " Terminated Coil": the line of the review and the header.
 template <class E>
 std::string CoilTypeLine(const CoilParametersT<E>& c) {
@@ -91,24 +99,22 @@ std::string CoilTypeLine(const CoilParametersT<E>& c) {
 }
 
 // The header lines both editions share, from the ceiling to the secondary's
-// length: each length shown in user units, then converted.
+// length, each length in user units.
 template <class E>
 std::vector<HeaderRow<E>> RoomAndSecondaryHeaderRows() {
   using C = CoilParametersT<E>;
-  constexpr auto R = CellConversion::Round;
-  constexpr auto S = CellConversion::Scale;
   return {
-      {" Ceiling Distance = ", [](const C& c) { return double(c.Ceil); }, R, &C::Ceil},
-      {" Wall Distance = ", [](const C& c) { return double(c.Wall); }, R, &C::Wall},
-      {" Primary Height (Inner Turn) = ", [](const C& c) { return double(c.PriH); }, R, &C::PriH},
-      {" Primary Inner Diameter = ", [](const C& c) { return double(c.PriD0); }, R, &C::PriD0},
-      {" Primary  Outer Diameter = ", [](const C& c) { return double(c.PriD); }, R, &C::PriD},
-      {" Primary Height (Outer Turn) = ", [](const C& c) { return double(c.PriH1); }, R, &C::PriH1},
-      {" Strike Rail Height = ", [](const C& c) { return double(c.StriH); }, R, &C::StriH},
-      {" Strike Rail Diameter = ", [](const C& c) { return double(c.StriD); }, R, &C::StriD},
-      {" Secondary Base Height = ", [](const C& c) { return double(c.SecB); }, R, &C::SecB},
-      {" Secondary Diameter = ", [](const C& c) { return double(c.SecD); }, S, &C::SecD},
-      {" Secondary Length = ", [](const C& c) { return double(c.SecL); }, R, &C::SecL},
+      {" Ceiling Distance = ", [](const C& c) { return double(c.Ceil); }},
+      {" Wall Distance = ", [](const C& c) { return double(c.Wall); }},
+      {" Primary Height (Inner Turn) = ", [](const C& c) { return double(c.PriH); }},
+      {" Primary Inner Diameter = ", [](const C& c) { return double(c.PriD0); }},
+      {" Primary  Outer Diameter = ", [](const C& c) { return double(c.PriD); }},
+      {" Primary Height (Outer Turn) = ", [](const C& c) { return double(c.PriH1); }},
+      {" Strike Rail Height = ", [](const C& c) { return double(c.StriH); }},
+      {" Strike Rail Diameter = ", [](const C& c) { return double(c.StriD); }},
+      {" Secondary Base Height = ", [](const C& c) { return double(c.SecB); }},
+      {" Secondary Diameter = ", [](const C& c) { return double(c.SecD); }},
+      {" Secondary Length = ", [](const C& c) { return double(c.SecL); }},
   };
 }
 
@@ -126,15 +132,12 @@ void FinalizeGridScale(CoilParametersT<E>& c) {
   c.AcF = E::FinalScale(c.AcF, c.SecD);
 }
 
-// The conversion alone, as the header does it: for looking ahead at the grid
-// a confirmed record will give, without writing anything.
+// The conversion at the final scale: for looking ahead at the grid a
+// confirmed record will give, without writing anything.
 template <class E>
 CoilParametersT<E> ConvertedCopy(CoilParametersT<E> c) {
   FinalizeGridScale(c);
-  for (const auto& lc : kLengthConversions<E>) {
-    if (lc.conversion == CellConversion::Round) c.*lc.field = RoundToCells(c.AcF, c.*lc.field);
-    if (lc.conversion == CellConversion::Scale) c.*lc.field = ScaleToCells(c.AcF, c.*lc.field);
-  }
+  ConvertToCells(c);
   return c;
 }
 

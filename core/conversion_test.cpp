@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "output/output_format.h"
 #include "tests/typical_coil.h"
 
@@ -30,6 +28,13 @@ TEST(GridScale, StandardWorkedExample) {
   EXPECT_EQ(cells.TermD, 35.555557f);
   EXPECT_EQ(cells.StriH, 0.0f);
   EXPECT_EQ(cells.StriD, 0.0f);
+  EXPECT_EQ(cells.PriH, 44.0f);    // 44.44 cells
+  EXPECT_EQ(cells.PriD0, 13.0f);   // 13.33
+  EXPECT_EQ(cells.PriD, 53.0f);    // 53.33
+  EXPECT_EQ(cells.PriH1, 44.0f);
+  EXPECT_EQ(cells.TermH2, 107.0f);
+  EXPECT_EQ(cells.TermR2, 0.0f);
+  EXPECT_EQ(cells.TermD2, 0.0f);
   EXPECT_EQ(cells.SecInd, 0.05f);  // henries and volts are not converted
   EXPECT_EQ(cells.TermV, 1.0f);
 }
@@ -58,12 +63,12 @@ TEST(GridScale, HalvesRoundUpAndSmallSecondariesHaveNoRadius) {
   EXPECT_EQ(SecondaryRadiusCells(c), 0.0);
 }
 
-TEST(RunReportHeader, StandardHeaderInUserUnitsThenCells) {
+TEST(RunReportHeader, StandardHeaderInUserUnits) {
   CoilParameters c = TypicalCoil<StandardEdition>();
   FinalizeGridScale(c);
   std::string text;
   using F = OutputFormat<StandardEdition>;
-  WriteHeaderAndConvert(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, text);
+  WriteHeader(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, text);
   EXPECT_EQ(text,
             " RESOCAL  V5.50C  June 6, 2000 \r\n"
             "  \r\n"
@@ -90,11 +95,6 @@ TEST(RunReportHeader, StandardHeaderInUserUnitsThenCells) {
             " Terminal-2 C-C Diameter (toroid only)= 0.000000\r\n"
             " Top Voltage = 1.000000\r\n"
             " Pass     Ccalc (pF)          Change            Fcalc (Hz)\r\n");
-  // The record now holds cells, exactly as the look-ahead conversion gives.
-  const CoilParameters ahead = ConvertedCopy(TypicalCoil<StandardEdition>());
-  EXPECT_EQ(std::memcmp(&c, &ahead, sizeof c), 0);
-  EXPECT_EQ(c.Ceil, 213.0f);
-  EXPECT_EQ(c.TermR, 4.4444447f);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ inline constexpr std::string_view kSecondaryLengthTooSmall =
     " The secondary's length is less than one grid cell: use a larger length or array size!\n";
 }  // namespace msg
 
-inline constexpr std::string_view kStandardBanner =
-    " RESOCAL - Tesla Coil Resonant Frequency Calculator\n V5.50C  June 6, 2000 \n\n";
+// The program's title, the first line of either edition's banner.
+inline constexpr std::string_view kProgramTitle = " RESOCAL - Tesla Coil Resonant Frequency Calculator";
 
 }  // namespace coilfreq

@@ -1,7 +1,6 @@
 #include "core/number_reader.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -98,7 +97,6 @@ ReadReal StreamNumberReader::NextReal() {
   if (!TakeWord()) return {ReadStatus::NotANumber, 0.0f};
   if (IsNonFiniteWord(word_)) return {ReadStatus::NotFinite, 0.0f};
   if (!IsRealNumber(word_)) return {ReadStatus::NotANumber, 0.0f};
-  errno = 0;
   const float value = std::strtof(word_.c_str(), nullptr);
   if (!std::isfinite(value)) return {ReadStatus::NotFinite, 0.0f};
   return {ReadStatus::Ok, value};
@@ -112,7 +110,6 @@ ReadInteger StreamNumberReader::NextInteger() {
   const std::size_t end = DigitsFrom(w, start);
   if (end == start) return {ReadStatus::NotANumber, 0};  // the whole word is dropped
   Unget(w.substr(end));
-  errno = 0;
   long long value = std::strtoll(std::string(w.substr(0, end)).c_str(), nullptr, 10);
   if (value > INT_MAX) value = INT_MAX;
   if (value < INT_MIN) value = INT_MIN;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 namespace coilfreq {
@@ -95,18 +93,26 @@ TEST(NumberReader, OverLongWordIsRefusedAtOnceAndSkipped) {
 }
 
 TEST(NumberReader, RealsRoundOnceStraightToFloat) {
-  // Decimal texts between two floats, where rounding to a double first and
-  // then to a float lands on the other neighbour.
-  const char* texts[] = {"1.00000005960464477550", "0.100000001490116119384765625000001",
-                         "16777217.000000001", "7.038531e-26"};
-  for (const char* text : texts) {
-    std::istringstream in(text);
+  // Decimal texts just beside the midpoint of two floats, where rounding to a
+  // double first and then to a float would land on the other neighbour
+  // (that value in the last column), and one just above a float.
+  struct Case {
+    const char* text;
+    float value, via_double;
+  };
+  const Case cases[] = {
+      {"1.00000005960464477550", 0x1.000002p+0f, 0x1p+0f},
+      {"16777217.000000001", 16777218.0f, 16777216.0f},
+      {"7.038531e-26", 0x1.5c87fap-84f, 0x1.5c87fcp-84f},
+      {"0.100000001490116119384765625000001", 0x1.99999ap-4f, 0x1.99999ap-4f},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
     StreamNumberReader r(in);
-    EXPECT_EQ(r.NextReal().value, std::strtof(text, nullptr)) << text;
+    const ReadReal got = r.NextReal();
+    EXPECT_EQ(got.status, ReadStatus::Ok) << c.text;
+    EXPECT_EQ(got.value, c.value) << c.text << " (through a double: " << c.via_double << ")";
   }
-  std::istringstream in("1.00000005960464477550");
-  StreamNumberReader r(in);
-  EXPECT_NE(r.NextReal().value, static_cast<float>(std::strtod("1.00000005960464477550", nullptr)));
 }
 
 TEST(NumberReader, HugeIntegersAreClampedAndTinyRealsAccepted) {

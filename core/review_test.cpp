@@ -3,7 +3,10 @@
 #include <string>
 
 #include "core/classic_texts.h"
+#include "core/conversion.h"
 #include "core/review.h"
+#include "core/standard_texts.h"
+#include "evaluation/grounded_parts.h"
 
 namespace coilfreq {
 namespace {
@@ -55,13 +58,14 @@ TEST(ReviewWarnings, GroundedPartsInsideTheGaussSphereAndAPrimaryNotDrawn) {
     ClassicCoilParameters c = OneCellAnInch<ClassicEdition>();
     s.PriD0 = c.PriD0 = k.PriD0, s.PriD = c.PriD = k.PriD, s.PriH1 = c.PriH1 = k.PriH1;
     s.StriD = c.StriD = k.StriD, s.StriH = c.StriH = k.StriH;
-    const std::string standard = StandardReviewText(s), classic = ClassicReviewText(c);
+    const std::string standard = StandardReviewText(s, CheckGroundedParts(ConvertedCopy(s))),
+                      classic = ClassicReviewText(c, CheckGroundedParts(ConvertedCopy(c)));
     // After the review's last line, the warnings and nothing else.
     std::string want_standard, want_classic;
-    if (k.primary_inside) want_standard += msg::kPrimaryInsideWarning, want_classic += std::string(classic::kPrimaryInsideWarning) + "\n";
-    if (k.rail_inside) want_standard += msg::kRailInsideWarning, want_classic += std::string(classic::kRailInsideWarning) + "\n";
+    if (k.primary_inside) want_standard += standard::kPrimaryInsideWarning, want_classic += std::string(classic::kPrimaryInsideWarning) + "\n";
+    if (k.rail_inside) want_standard += standard::kRailInsideWarning, want_classic += std::string(classic::kRailInsideWarning) + "\n";
     if (k.primary_not_drawn)
-      want_standard += msg::kPrimaryNotDrawnWarning, want_classic += std::string(classic::kPrimaryNotDrawnWarning) + "\n";
+      want_standard += standard::kPrimaryNotDrawnWarning, want_classic += std::string(classic::kPrimaryNotDrawnWarning) + "\n";
     EXPECT_EQ(standard.substr(standard.find(" Top Voltage = 1.000000\n") + 24), want_standard);
     EXPECT_EQ(classic.substr(classic.find(" Top Voltage =  1 \n") + 19), want_classic);
   }
@@ -70,7 +74,7 @@ TEST(ReviewWarnings, GroundedPartsInsideTheGaussSphereAndAPrimaryNotDrawn) {
 // The new lines begin as the old warnings do, fit the classic console's 80
 // columns, and follow the old ones.
 TEST(ReviewWarnings, FollowTheRoomWarningsInEachEditionsStyle) {
-  for (std::string_view w : {msg::kPrimaryInsideWarning, msg::kRailInsideWarning, msg::kPrimaryNotDrawnWarning}) {
+  for (std::string_view w : {standard::kPrimaryInsideWarning, standard::kRailInsideWarning, standard::kPrimaryNotDrawnWarning}) {
     EXPECT_EQ(w.substr(0, 12), " WARNING! - ");
     EXPECT_EQ(w.substr(w.size() - 2), ".\n");
   }
@@ -82,8 +86,9 @@ TEST(ReviewWarnings, FollowTheRoomWarningsInEachEditionsStyle) {
   CoilParameters s = OneCellAnInch<StandardEdition>();
   ClassicCoilParameters c = OneCellAnInch<ClassicEdition>();
   s.Wall = c.Wall = 150, s.StriD = c.StriD = 82, s.StriH = c.StriH = 62;
-  const std::string standard = StandardReviewText(s), classic = ClassicReviewText(c);
-  EXPECT_TRUE(Has(standard, std::string(msg::kWallsWarning) + std::string(msg::kRailInsideWarning)));
+  const std::string standard = StandardReviewText(s, CheckGroundedParts(ConvertedCopy(s))),
+                      classic = ClassicReviewText(c, CheckGroundedParts(ConvertedCopy(c)));
+  EXPECT_TRUE(Has(standard, std::string(standard::kWallsWarning) + std::string(standard::kRailInsideWarning)));
   EXPECT_TRUE(Has(classic, std::string(classic::kWallsWarning) + "\n" + std::string(classic::kRailInsideWarning) + "\n"));
 }
 

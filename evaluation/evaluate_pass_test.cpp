@@ -4,6 +4,7 @@
 #include <string>
 
 #include "evaluation/evaluate_pass.h"
+#include "tests/editions.h"
 
 namespace coilfreq {
 namespace {
@@ -151,10 +152,11 @@ void ExpectStopRule() {
     EXPECT_EQ(RunSettled(s), k.settled) << "pass " << k.passes << ", change " << k.Erp;
   }
 }
-TEST(RunSettled, TheFirstPassNeverEndsTheRunAndAFallGoesOn) {
-  ExpectStopRule<StandardEdition>();
-  ExpectStopRule<ClassicEdition>();
-}
+template <class E>
+class RunSettledByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(RunSettledByEdition, testing::BothEditions);
+
+TYPED_TEST(RunSettledByEdition, TheFirstPassNeverEndsTheRunAndAFallGoesOn) { ExpectStopRule<TypeParam>(); }
 
 }  // namespace
 }  // namespace coilfreq

@@ -68,11 +68,10 @@ void ForEachGaussSample(float g0, float y_zero, Sample sample) {
 template <class E>
 typename E::GaussReal GaussCharge(const FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& s) {
   using R = typename E::GaussReal;
-  const float y_zero = GaussCentreHeight(c.PriH, s.g0);
   R Et = 0;
-  ForEachGaussSample<E>(s.g0, y_zero, [&](R CircFac, R xr1, R yr1, R xr2, R yr2) {
-    const R vs1 = PotentialAt<E>(g, xr1, yr1, y_zero);
-    const R vs2 = PotentialAt<E>(g, xr2, yr2, y_zero);
+  ForEachGaussSample<E>(s.g0, s.y_zero, [&](R CircFac, R xr1, R yr1, R xr2, R yr2) {
+    const R vs1 = PotentialAt<E>(g, xr1, yr1, s.y_zero);
+    const R vs2 = PotentialAt<E>(g, xr2, yr2, s.y_zero);
     const R vs = static_cast<R>(double(vs1) - double(vs2));
     Et = static_cast<R>(double(Et) + double(CircFac) * double(vs));
   });

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "evaluation/gauss_charge.h"
+#include "tests/editions.h"
 
 namespace coilfreq {
 namespace {
@@ -21,23 +22,20 @@ std::vector<Sample<E>> Samples(float g0, float y_zero) {
   return out;
 }
 
-// The inner and outer shell points of the angle ts, in the edition's width.
+// A sample as pinned below: the zone's weight sin(t + h) - sin(t - h), then
+// the inner and the outer shell point (radius, height), half a cell inside and
+// outside the sphere, each rounded to the edition's width.
+struct PinnedSample {
+  double CircFac, xr1, yr1, xr2, yr2;
+};
 template <class E>
-Sample<E> At(float ts, float g0, float y_zero, double h) {
+void ExpectSample(const Sample<E>& got, const PinnedSample& want, const char* which) {
   using R = typename E::GaussReal;
-  const double t = ts;
-  return {R(std::sin(t + h) - std::sin(t - h)), R(std::cos(t) * (double(g0) - 0.5)),
-          R(std::sin(t) * (double(g0) - 0.5) + double(y_zero)), R(std::cos(t) * (double(g0) + 0.5)),
-          R(std::sin(t) * (double(g0) + 0.5) + double(y_zero))};
-}
-
-template <class E>
-void ExpectSameSample(const Sample<E>& got, const Sample<E>& want, const char* which) {
-  EXPECT_EQ(got.CircFac, want.CircFac) << which;
-  EXPECT_EQ(got.xr1, want.xr1) << which;
-  EXPECT_EQ(got.yr1, want.yr1) << which;
-  EXPECT_EQ(got.xr2, want.xr2) << which;
-  EXPECT_EQ(got.yr2, want.yr2) << which;
+  EXPECT_EQ(got.CircFac, R(want.CircFac)) << which;
+  EXPECT_EQ(got.xr1, R(want.xr1)) << which;
+  EXPECT_EQ(got.yr1, R(want.yr1)) << which;
+  EXPECT_EQ(got.xr2, R(want.xr2)) << which;
+  EXPECT_EQ(got.yr2, R(want.yr2)) << which;
 }
 
 // The angle held as a float and rounded after every step makes the steps a
@@ -50,10 +48,19 @@ TEST(ForEachGaussSample, AnglesByEdition) {
   const auto classic = Samples<ClassicEdition>(g0, y_zero);
   ASSERT_EQ(standard.size(), 31414u);
   ASSERT_EQ(classic.size(), 3140u);
-  ExpectSameSample(standard.front(), At<StandardEdition>(-1.5708f, g0, y_zero, 5e-05), "standard first");
-  ExpectSameSample(standard.back(), At<StandardEdition>(1.5707966f, g0, y_zero, 5e-05), "standard last");
-  ExpectSameSample(classic.front(), At<ClassicEdition>(-1.57f, g0, y_zero, double(0.0005f)), "classic first");
-  ExpectSameSample(classic.back(), At<ClassicEdition>(1.5690345f, g0, y_zero, double(0.0005f)), "classic last");
+  // At -1.5708f and 1.5707966f (h = 5e-05), and at -1.57f and 1.5690345f (h = 0.0005f).
+  ExpectSample(standard.front(),
+               {-3.6199898634237115e-10, -0.00010678970725726311, 21.000000000193289, -0.0001104096973337805,
+                20.000000000199844},
+               "standard first");
+  ExpectSample(standard.back(),
+               {-2.8213098524076941e-11, -8.3228340885509256e-06, 79.999999999998835, -8.6049640576543458e-06,
+                80.999999999998792},
+               "standard last");
+  ExpectSample(classic.front(), {7.96274264e-07f, 0.0234900899f, 21.0000095f, 0.0242863651f, 20.0000095f},
+               "classic first");
+  ExpectSample(classic.back(), {1.7618687e-06f, 0.0519751273f, 79.9999542f, 0.0537369959f, 80.9999542f},
+               "classic last");
 
   // Both standard end angles lie just beyond +-pi/2: a tiny negative radius
   // and a tiny negative weight.
@@ -98,12 +105,14 @@ void ExpectZeroGridNoCharge() {
   ASSERT_TRUE(g);
   GaussSphere s;
   s.g0 = 10;
+  s.y_zero = 15.5f;
   EXPECT_EQ(GaussCharge<E>(*g, c, s), 0);
 }
-TEST(GaussCharge, ZeroGridHasNoCharge) {
-  ExpectZeroGridNoCharge<StandardEdition>();
-  ExpectZeroGridNoCharge<ClassicEdition>();
-}
+template <class E>
+class GaussChargeByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(GaussChargeByEdition, testing::BothEditions);
+
+TYPED_TEST(GaussChargeByEdition, ZeroGridHasNoCharge) { ExpectZeroGridNoCharge<TypeParam>(); }
 
 // Every node at k times its distance from the centre: PotentialAt gives k
 // times the point's own distance, each sample's drop across the shell is -k,
@@ -134,15 +143,15 @@ void ExpectLinearPotential(double tolerance) {
   EXPECT_GT(checked, 3000);
   GaussSphere s;
   s.g0 = g0;
+  s.y_zero = y_zero;
   // With one cell a metre the charge is eps0 * 6.5797362674 * g0^2 * (-k * weights).
   const double expected = 8.854187818e-12 * 6.5797362674 * (-k * weights) * g0 * g0;
   const double Qt = GaussCharge<E>(*g, c, s);
   EXPECT_LT(Qt, 0);
   EXPECT_NEAR(Qt, expected, std::fabs(expected) * 20 * tolerance);
 }
-TEST(GaussCharge, LinearPotentialGivesDropMinusK) {
-  ExpectLinearPotential<StandardEdition>(1e-6);
-  ExpectLinearPotential<ClassicEdition>(1e-5);
+TYPED_TEST(GaussChargeByEdition, LinearPotentialGivesDropMinusK) {
+  ExpectLinearPotential<TypeParam>(testing::PerEdition<TypeParam>(1e-6, 1e-5));
 }
 
 // Just beyond the axis (a tiny negative radius) the look-up truncates to

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "evaluation/gauss_sphere.h"
+#include "tests/editions.h"
 
 namespace coilfreq {
 namespace {
@@ -36,11 +37,12 @@ void ExpectPlacement(const SphereCase& k) {
   EXPECT_EQ(s.y_zero, k.y_zero) << k.what;
 }
 
-TEST(PlaceGaussSphere, HeightRadiusAndCentre) {
-  for (const auto& k : kCases) {
-    ExpectPlacement<StandardEdition>(k);
-    ExpectPlacement<ClassicEdition>(k);
-  }
+template <class E>
+class PlaceGaussSphereByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(PlaceGaussSphereByEdition, testing::BothEditions);
+
+TYPED_TEST(PlaceGaussSphereByEdition, HeightRadiusAndCentre) {
+  for (const auto& k : kCases) ExpectPlacement<TypeParam>(k);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "output/classic_number.h"
+#include "core/classic_number.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the fuzz targets of the dialogue drive: the program's own steps from
-// the banner to the drawn grid, in the main sequence's order, on a console
-// that reads the fuzzer's bytes.  The passes are left out (they only relax
-// what is drawn here).
+// the banner to the drawn grid (the main sequence's ConfirmCoil and
+// StartRun), on a console that reads the fuzzer's bytes.  The passes are
+// left out (they only relax what is drawn here).
 //
 // Besides the sanitizers' own checks, the driver aborts when the steps
 // disagree with one another:
@@ -10,6 +10,9 @@
 //     header's conversion gives, bit for bit;
 //   - a coil the fit check accepts must draw, mark and sample only points of
 //     its grid, and the secondary voltage correction must find its columns.
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +34,11 @@
 
 namespace coilfreq::fuzz {
 
-// Grids above this are not built while fuzzing: the fit check still runs on
-// them, but allocating gigabytes per input would only measure the allocator.
-inline constexpr double kGridBytesCap = 32.0 * 1024 * 1024;
+// Grids above this (about 840000 points) are not built while fuzzing: the
+// fit check still runs on them, but allocating and dumping millions of points
+// per input would only measure the allocator and the file writer (32 MB ran
+// six times fewer inputs a second).
+inline constexpr double kGridBytesCap = 4.0 * 1024 * 1024;
 
 [[noreturn]] inline void Fault(const char* what) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what);
@@ -50,50 +55,56 @@ bool SameRecord(const CoilParametersT<E>& a, const CoilParametersT<E>& b) {
   return all;
 }
 
-// Runs the dialogue, the review and confirmation (with the refusals of a
-// secondary under one cell), the fit check, the header with the conversion,
-// the Gauss sphere and the grid with its electrodes and Gauss circle.
+// A directory of its own for the files the steps write (the run report's
+// header and the geometry dump), made once and entered: in memory where the
+// system has /dev/shm, so that syncing the report costs nothing.
+inline void WorkInScratchDirectory() {
+  static const bool entered = [] {
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+      std::string dir = std::string(base) + "/coilfreq-fuzz-XXXXXX";
+      if (::mkdtemp(dir.data()) != nullptr) return ::chdir(dir.c_str()) == 0;
+    }
+    return false;
+  }();
+  if (!entered) Fault("no scratch directory for the files");
+}
+
+// Runs the program's own steps up to the first pass (ConfirmCoil, StartRun),
+// then checks the prepared grid against what the passes will read.
 template <class E, class Con>
 void PrepareGrid(Con& con) {
-  CoilParametersT<E> c;
-  con.Banner();
-  if (!EnterCoil<E>(c, con)) return;
-  const CoilParametersT<E> cells = ConvertedCopy(c);
-  if (!GridFitProblem<E>(cells).empty()) return;
-
-  using F = OutputFormat<E>;
-  FinalizeGridScale(c);
-  std::string header;
-  WriteHeaderAndConvert(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, header);
-  if (!SameRecord(c, cells)) Fault("the fit check looked at another conversion than the header's");
-  const GaussSphere sphere = PlaceGaussSphere(c);
-  if (!WithinGridLimit<E>(c.Wall, c.Ceil)) return;
-  if (FieldGridBytes(double(c.Wall) + 4.0, double(c.Ceil) + 4.0) > kGridBytesCap) return;
-
-  std::string error;
-  std::optional<FieldGrid> grid = AllocateFieldGrid(c.Wall, c.Ceil, &error);
-  if (!grid) Fault("a grid that passed the fit check could not be allocated");
-  FieldGrid& g = *grid;
+  WorkInScratchDirectory();
+  CoilParametersT<E> confirmed;
+  if (ConfirmCoil<E>(con, confirmed)) return;
+  const CoilParametersT<E> cells = ConvertedCopy(confirmed);
+  if (WithinGridLimit<E>(cells.Wall, cells.Ceil) &&
+      FieldGridBytes(double(cells.Wall) + 4.0, double(cells.Ceil) + 4.0) > kGridBytesCap)
+    return;
+  PreparedRun<E> run;
+  if (StartRun<E>(con, confirmed, run)) {
+    if (WithinGridLimit<E>(cells.Wall, cells.Ceil)) Fault("a coil that passed the fit check could not be prepared");
+    return;
+  }
+  if (!SameRecord(run.c, cells)) Fault("the fit check looked at another conversion than the run's");
+  const CoilParametersT<E>& c = run.c;
+  const GaussSphere& sphere = run.sphere;
+  FieldGrid& g = run.grid;
   // Points across the axis (a small sphere's inner half, mirroring its outer
   // half) are left out of the drawing by design; any other point outside
   // would be a point the fit check missed.
   TraceElectrodes<E>(c, [&g](Electrode, int64_t i, int64_t j, float) {
     if (i >= 0 && !g.Contains(i, j)) Fault("an accepted coil draws outside its grid");
   });
-  TraceGaussCircle<E>(sphere.g0, c.PriH, [&g](int64_t i, int64_t j) {
+  TraceGaussCircle<E>({sphere.g0, sphere.y_zero}, [&g](int64_t i, int64_t j) {
     if (!g.Contains(i, j)) Fault("an accepted coil marks its Gauss circle outside its grid");
   });
-  const NodeBounds b = GaussSampleBounds<E>(sphere.g0, GaussCentreHeight(c.PriH, sphere.g0));
+  const NodeBounds b = GaussSampleBounds<E>(sphere.g0, sphere.y_zero);
   if (!g.Contains(b.min_i, b.min_j) || !g.Contains(b.max_i, b.max_j))
     Fault("an accepted coil samples its Gauss shell outside its grid");
-  RasterizeElectrodes<E>(g, c);
-  MarkGaussCircle<E>(g, sphere.g0, c.PriH);
 
   // The reads of a pass that are not sweeps: the correction's columns on
   // either side of the secondary, and the shell's nodes.
-  const int64_t xs = static_cast<int64_t>(std::trunc(double(c.SecD) / 2.0 + 0.5));
-  const int64_t yb = static_cast<int64_t>(std::trunc(double(c.SecB) + 0.5));
-  const int64_t yt = static_cast<int64_t>(std::trunc(double(c.SecL) + double(c.SecB) + 0.5));
+  const auto [xs, yb, yt] = SecondaryCorrectionColumn(c);
   if (!g.Contains(xs - 1, yb) || !g.Contains(xs + 1, yt))
     Fault("an accepted coil's secondary voltage correction reads outside its grid");
   RunState<E> s;

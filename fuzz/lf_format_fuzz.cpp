@@ -11,21 +11,22 @@
 #include <cstring>
 #include <string>
 
-#include "output/standard_format.h"
+#include "core/standard_format.h"
 
 namespace {
 
 void Check(double v) {
   char expected[512];
   std::snprintf(expected, sizeof expected, "%lf", v);
-  if (coilfreq::FormatLf(v) != expected) {
-    std::fprintf(stderr, "FormatLf(%a) = \"%s\", printf \"%s\"\n", v, coilfreq::FormatLf(v).c_str(), expected);
+  if (coilfreq::FormatPercentLf(v) != expected) {
+    std::fprintf(stderr, "FormatPercentLf(%a) = \"%s\", printf \"%s\"\n", v, coilfreq::FormatPercentLf(v).c_str(),
+                 expected);
     std::abort();
   }
   std::string blank = "x";
-  coilfreq::AppendLfBlank(blank, v);
+  coilfreq::AppendPercentLfBlank(blank, v);
   if (blank != "x" + std::string(expected) + " ") {
-    std::fprintf(stderr, "AppendLfBlank(%a) = \"%s\", printf \"%s\"\n", v, blank.c_str(), expected);
+    std::fprintf(stderr, "AppendPercentLfBlank(%a) = \"%s\", printf \"%s\"\n", v, blank.c_str(), expected);
     std::abort();
   }
 }

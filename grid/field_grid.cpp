@@ -1,7 +1,5 @@
 #include "grid/field_grid.h"
 
-#include "solver/relax_sweeps_kernel.h"
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,27 +29,23 @@ double AvailableMemoryBytes() {
   return 0;
 }
 
-std::string GridMemoryProblem(double xsize, double ysize) {
-  // Besides the two arrays, each sweep thread keeps a few rows of sweeps in
-  // flight (under 600 bytes a column) and each map thread a run of text.
-  const double threads = double(sweep::AvailableThreads());
-  const double bytes = FieldGridBytes(xsize, ysize) + threads * (600.0 * xsize + 8e6);
+bool GridFitsInMemory(double xsize, double ysize, double bytes, std::string* error) {
   const double available = AvailableMemoryBytes();
-  if (xsize <= 2147483647.0 && ysize <= 2147483647.0 && bytes <= available) return {};
+  if (xsize <= 2147483647.0 && ysize <= 2147483647.0 && bytes <= available) return true;
   char text[200];
   std::snprintf(text, sizeof text,
                 "the grid of %.0f by %.0f points needs %.0f MB, more than the %.0f MB of memory available", xsize,
                 ysize, bytes / 1e6, available / 1e6);
-  return text;
+  if (error) *error = text;
+  return false;
 }
 
-std::optional<FieldGrid> AllocateFieldGrid(float Wall, float Ceil, std::string* why) {
+std::optional<FieldGrid> AllocateFieldGrid(float Wall, float Ceil, std::string* error) {
   const double xs = double(Wall) + 4.0;
   const double ys = double(Ceil) + 4.0;
-  std::string problem = GridMemoryProblem(xs, ys);
-  if (problem.empty() && !(xs >= 4 && ys >= 4)) problem = "the room has no cells";
-  if (!problem.empty()) {
-    if (why) *why = problem;
+  if (!GridFitsInMemory(xs, ys, FieldGridBytes(xs, ys), error)) return std::nullopt;
+  if (!(xs >= 4 && ys >= 4)) {
+    if (error) *error = "the room has no cells";
     return std::nullopt;
   }
   FieldGrid g;
@@ -62,7 +56,7 @@ std::optional<FieldGrid> AllocateFieldGrid(float Wall, float Ceil, std::string* 
     g.a.assign(g.stride * std::size_t(g.ysize), 0.0f);
     g.p.assign(g.stride * std::size_t(g.ysize), int8_t{0});
   } catch (const std::bad_alloc&) {
-    if (why) *why = "the grid could not be allocated";
+    if (error) *error = "the grid could not be allocated";
     return std::nullopt;
   }
   return g;

@@ -30,9 +30,6 @@ struct FieldGrid {
   bool Contains(int64_t x, int64_t y) const {
     return x >= 0 && y >= 0 && x < xsize && y < ysize;
   }
-  float* Row(int64_t y) { return a.data() + std::size_t(y) * stride; }
-  const float* Row(int64_t y) const { return a.data() + std::size_t(y) * stride; }
-  const int8_t* MaskRow(int64_t y) const { return p.data() + std::size_t(y) * stride; }
 };
 
 // Bytes the two arrays of a grid of xsize by ysize points take.
@@ -41,13 +38,14 @@ double FieldGridBytes(double xsize, double ysize);
 // Memory the process may still use, in bytes (the machine's available memory).
 double AvailableMemoryBytes();
 
-// Empty when a grid of xsize by ysize points fits in the available memory
-// (and its extents in 32-bit indices); otherwise the sentence that says why not.
-std::string GridMemoryProblem(double xsize, double ysize);
+// True when the bytes a grid of xsize by ysize points takes (the arrays, or
+// the whole run's memory) fit in the available memory and its extents in
+// 32-bit indices; otherwise false, with the sentence that says why not in *error.
+bool GridFitsInMemory(double xsize, double ysize, double bytes, std::string* error);
 
 // Creates the grid for a room of Wall by Ceil cells (whole numbers), every
-// potential 0 and every mask entry 0.  Returns nothing, and gives the reason,
-// when the grid would not fit in the memory the machine has.
-std::optional<FieldGrid> AllocateFieldGrid(float Wall, float Ceil, std::string* why = nullptr);
+// potential 0 and every mask entry 0.  Returns nothing, with the reason in
+// *error, when the grid would not fit in the memory the machine has.
+std::optional<FieldGrid> AllocateFieldGrid(float Wall, float Ceil, std::string* error = nullptr);
 
 }  // namespace coilfreq

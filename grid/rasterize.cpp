@@ -11,7 +11,6 @@ std::string ElectrodeName(Electrode part) {
     case Electrode::Terminal1: return "the first terminal";
     case Electrode::AxisToTerminal2: return "the column up to the second terminal";
     case Electrode::Terminal2: return "the second terminal";
-    case Electrode::GaussCircle: return "the Gauss sphere";
   }
   return "a part of the coil";
 }

@@ -16,13 +16,12 @@
 #include <type_traits>
 
 #include "core/coil_parameters.h"
-#include "evaluation/gauss_sphere.h"
 #include "grid/field_grid.h"
 
 namespace coilfreq {
 
 enum class Electrode {
-  Primary, StrikeRail, Secondary, AxisToTerminal1, Terminal1, AxisToTerminal2, Terminal2, GaussCircle,
+  Primary, StrikeRail, Secondary, AxisToTerminal1, Terminal1, AxisToTerminal2, Terminal2,
 };
 
 // "the primary", "the first terminal", ...: for messages.
@@ -153,11 +152,18 @@ void TraceElectrodes(const CoilParametersT<E>& c, Plot plot) {
   terminal(Electrode::AxisToTerminal2, Electrode::Terminal2, c.TermH, c.TermH2, c.TermR2, c.TermD2);
 }
 
+// Where the Gauss sphere cuts the grid's plane: the sphere's radius g0 (whole
+// cells) and its centre height y_zero, as the Gauss sphere's placement fixes them.
+struct GaussCircle {
+  float g0;
+  float y_zero;
+};
+
 // The trace of the Gauss sphere: the half circle of radius g0 - 0.5 about
 // (0, y_zero), for ts from -1.57 to 1.57 in steps of 0.001.
 template <class E, class Mark>
-void TraceGaussCircle(float g0, float PriH, Mark mark) {
-  const float y_zero = GaussCentreHeight(PriH, g0);
+void TraceGaussCircle(GaussCircle circle, Mark mark) {
+  const float g0 = circle.g0, y_zero = circle.y_zero;
   detail::FloatLoop(E::kMarkStart, E::kMarkStep, [] { return double(E::kMarkEnd); }, [&](float ts) {
     using R = typename E::MarkReal;
     const R xr = static_cast<R>(std::cos(double(ts)) * (double(g0) - 0.5));
@@ -180,8 +186,8 @@ void RasterizeElectrodes(FieldGrid& g, const CoilParametersT<E>& c) {
 // Marks the Gauss circle with -1 over whatever the mask held, 1 included: an
 // electrode point on the circle becomes free.  The potential is not touched.
 template <class E>
-void MarkGaussCircle(FieldGrid& g, float g0, float PriH) {
-  TraceGaussCircle<E>(g0, PriH, [&g](int64_t i, int64_t j) {
+void MarkGaussCircle(FieldGrid& g, GaussCircle circle) {
+  TraceGaussCircle<E>(circle, [&g](int64_t i, int64_t j) {
     if (g.Contains(i, j)) g.P(i, j) = -1;
   });
 }

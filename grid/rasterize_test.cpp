@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grid/rasterize.h"
+#include "tests/editions.h"
 
 namespace coilfreq {
 namespace {
@@ -53,10 +54,11 @@ void ExpectSlopingPrimary() {
                                        {16, 17}, {17, 18}, {18, 19}, {19, 19}, {20, 20}};
   EXPECT_EQ(Plotted(c, Electrode::Primary), expected);
 }
-TEST(RasterizePrimary, SlopingAnchoredAtTheSecondary) {
-  ExpectSlopingPrimary<StandardEdition>();
-  ExpectSlopingPrimary<ClassicEdition>();
-}
+template <class E>
+class RasterizePrimaryByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(RasterizePrimaryByEdition, testing::BothEditions);
+
+TYPED_TEST(RasterizePrimaryByEdition, SlopingAnchoredAtTheSecondary) { ExpectSlopingPrimary<TypeParam>(); }
 
 // One point at (StriD/2, StriH); without a rail it is the floor point, which
 // becomes fixed at 0 volts.
@@ -148,9 +150,12 @@ void ExpectSecondaryProfiles(const ProfileConstants& k) {
     }
   }
 }
-TEST(RasterizeSecondary, TerminatedAndBareProfiles) {
-  ExpectSecondaryProfiles<StandardEdition>(kStandardProfile);
-  ExpectSecondaryProfiles<ClassicEdition>(kClassicProfile);
+template <class E>
+class RasterizeSecondaryByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(RasterizeSecondaryByEdition, testing::BothEditions);
+
+TYPED_TEST(RasterizeSecondaryByEdition, TerminatedAndBareProfiles) {
+  ExpectSecondaryProfiles<TypeParam>(testing::PerEdition<TypeParam>(kStandardProfile, kClassicProfile));
 }
 
 // Axis columns: from the winding's top to the first terminal's centre, then on
@@ -170,10 +175,11 @@ void ExpectAxisColumns() {
   EXPECT_EQ(Plotted(c, Electrode::AxisToTerminal2), (std::vector<Point>{{0, 35}}));
   EXPECT_EQ(AsSet(Plotted(c, Electrode::Terminal2)), (std::set<Point>{{0, 35}}));
 }
-TEST(RasterizeTerminals, AxisColumns) {
-  ExpectAxisColumns<StandardEdition>();
-  ExpectAxisColumns<ClassicEdition>();
-}
+template <class E>
+class RasterizeTerminalsByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(RasterizeTerminalsByEdition, testing::BothEditions);
+
+TYPED_TEST(RasterizeTerminalsByEdition, AxisColumns) { ExpectAxisColumns<TypeParam>(); }
 
 template <class E>
 CoilParametersT<E> Terminal(float TermH, float TermR, float TermD) {
@@ -194,10 +200,7 @@ void ExpectSphereRadius3() {
   EXPECT_EQ(AsSet(points), expected);
   EXPECT_EQ(AsSet(points).count({1, 20}), 0u);
 }
-TEST(RasterizeTerminals, SphereRadius3) {
-  ExpectSphereRadius3<StandardEdition>();
-  ExpectSphereRadius3<ClassicEdition>();
-}
+TYPED_TEST(RasterizeTerminalsByEdition, SphereRadius3) { ExpectSphereRadius3<TypeParam>(); }
 
 // Top and bottom of a sphere of radius 2.5 at 20: the standard edition adds
 // the 0.5 to TermH first (20.5 + 2.5 = 23), the classic edition rounds 22.5
@@ -223,10 +226,7 @@ void ExpectToroid() {
   for (int64_t x = 0; x <= 4; ++x) expected.insert({x, 30});
   EXPECT_EQ(AsSet(Plotted(Terminal<E>(30, 2, 9), Electrode::Terminal1)), expected);
 }
-TEST(RasterizeTerminals, ToroidWithInnerHalf) {
-  ExpectToroid<StandardEdition>();
-  ExpectToroid<ClassicEdition>();
-}
+TYPED_TEST(RasterizeTerminalsByEdition, ToroidWithInnerHalf) { ExpectToroid<TypeParam>(); }
 
 // The inner half of the outline is drawn while the cord's radius is at most
 // one cell more than the centre circle's: 2.5 about a centre radius of 2 is
@@ -236,9 +236,8 @@ void ExpectInnerHalfRule() {
   EXPECT_EQ(AsSet(Plotted(Terminal<E>(30, 2.5f, 4), Electrode::Terminal1)).count({0, 31}), 1u);
   EXPECT_EQ(AsSet(Plotted(Terminal<E>(30, 3.1f, 4), Electrode::Terminal1)).count({0, 31}), 0u);
 }
-TEST(RasterizeTerminals, InnerHalfOnlyForACordNoWiderThanCentrePlusOne) {
-  ExpectInnerHalfRule<StandardEdition>();
-  ExpectInnerHalfRule<ClassicEdition>();
+TYPED_TEST(RasterizeTerminalsByEdition, InnerHalfOnlyForACordNoWiderThanCentrePlusOne) {
+  ExpectInnerHalfRule<TypeParam>();
 }
 
 // The outline at the 41 loop angles alone, outer point then inner point when
@@ -277,9 +276,8 @@ void ExpectOutlineUnchangedAtRadius12() {
     EXPECT_EQ(OutlineOnly(c), FortyOneAngleOutline<E>(60, 12, TermD));
   }
 }
-TEST(RasterizeTerminals, OutlineUpToRadius12IsTheFortyOneAngles) {
-  ExpectOutlineUnchangedAtRadius12<StandardEdition>();
-  ExpectOutlineUnchangedAtRadius12<ClassicEdition>();
+TYPED_TEST(RasterizeTerminalsByEdition, OutlineUpToRadius12IsTheFortyOneAngles) {
+  ExpectOutlineUnchangedAtRadius12<TypeParam>();
 }
 
 bool Touch(Point a, Point b) { return std::abs(a.first - b.first) <= 1 && std::abs(a.second - b.second) <= 1; }
@@ -307,7 +305,7 @@ std::set<Point> FreeRegion(const FieldGrid& g, Point from) {
 // their rounding may still close it).
 template <class E>
 void ExpectClosedOutline(float TermR, float TermD) {
-  SCOPED_TRACE(testing::Message() << "radius " << TermR << ", centre diameter " << TermD);
+  SCOPED_TRACE(::testing::Message() << "radius " << TermR << ", centre diameter " << TermD);
   const float TermH = 60;
   const auto c = Terminal<E>(TermH, TermR, TermD);
   const std::vector<Point> all = OutlineOnly(c);
@@ -347,14 +345,15 @@ TEST(RasterizeTerminals, WideOutlinesAreClosed) {
 // 3140 angles from -1.57 to 1.57.  In the classic edition one xr, stored as a
 // float, is exactly 9.5 and rounds to the even column 10.
 template <class E>
-std::vector<Point> GaussMarks(float g0, float PriH) {
+std::vector<Point> GaussMarks(float g0, float y_zero) {
   std::vector<Point> marks;
-  TraceGaussCircle<E>(g0, PriH, [&](int64_t i, int64_t j) { marks.emplace_back(i, j); });
+  TraceGaussCircle<E>({g0, y_zero}, [&](int64_t i, int64_t j) { marks.emplace_back(i, j); });
   return marks;
 }
 TEST(MarkGaussCircle, MarksByEdition) {
-  const auto standard = GaussMarks<StandardEdition>(10, 5);
-  const auto classic = GaussMarks<ClassicEdition>(10, 5);
+  // g0 10 above a primary at 5: the centre at 15.5.
+  const auto standard = GaussMarks<StandardEdition>(10, 15.5f);
+  const auto classic = GaussMarks<ClassicEdition>(10, 15.5f);
   EXPECT_EQ(standard.size(), 3140u);
   EXPECT_EQ(classic.size(), 3140u);
   const auto s = AsSet(standard), c = AsSet(classic);
@@ -386,8 +385,8 @@ void ExpectMarkOverSecondary() {
   ASSERT_TRUE(g);
   RasterizeElectrodes<E>(*g, c);
   const FieldGrid before = *g;
-  MarkGaussCircle<E>(*g, 10, c.PriH);
-  const auto marks = AsSet(GaussMarks<E>(10, c.PriH));
+  MarkGaussCircle<E>(*g, {10, 15.5f});
+  const auto marks = AsSet(GaussMarks<E>(10, 15.5f));
   int crossings = 0;
   for (int x = 0; x < g->xsize; ++x) {
     for (int y = 0; y < g->ysize; ++y) {
@@ -402,10 +401,11 @@ void ExpectMarkOverSecondary() {
   }
   EXPECT_GE(crossings, 2) << "the circle crosses the secondary column below and above its centre";
 }
-TEST(MarkGaussCircle, MarkOverTheSecondaryFreesIt) {
-  ExpectMarkOverSecondary<StandardEdition>();
-  ExpectMarkOverSecondary<ClassicEdition>();
-}
+template <class E>
+class MarkGaussCircleByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(MarkGaussCircleByEdition, testing::BothEditions);
+
+TYPED_TEST(MarkGaussCircleByEdition, MarkOverTheSecondaryFreesIt) { ExpectMarkOverSecondary<TypeParam>(); }
 
 }  // namespace
 }  // namespace coilfreq

@@ -25,8 +25,6 @@ std::string ClassicClockLineNow() {
 namespace {
 using C = ClassicCoilParameters;
 using Row = HeaderRow<ClassicEdition>;
-constexpr auto R = CellConversion::Round;
-constexpr auto S = CellConversion::Scale;
 }  // namespace
 
 const std::vector<Row>& ClassicHeaderRows() {
@@ -35,20 +33,20 @@ const std::vector<Row>& ClassicHeaderRows() {
       {
           {title},
           {"  "},
-          {{}, nullptr, CellConversion::None, nullptr, [](const C&) { return ClassicClockLineNow(); }},
+          {{}, nullptr, [](const C&) { return ClassicClockLineNow(); }},
           {"  "},
           {" Scale Multiplier = ", [](const C& c) { return double(c.Mult); }},
-          {{}, nullptr, CellConversion::None, nullptr, &CoilTypeLine<ClassicEdition>},
+          {{}, nullptr, &CoilTypeLine<ClassicEdition>},
       },
       RoomAndSecondaryHeaderRows<ClassicEdition>(),
       {
           {" Secondary Inductance (mH) = ", [](const C& c) { return double(float(1000.0 * double(c.SecInd))); }},
-          {" Terminal-1 Height (center) = ", [](const C& c) { return double(c.TermH); }, R, &C::TermH},
-          {" Terminal-1 Diameter = ", [](const C& c) { return double(float(2.0 * double(c.TermR))); }, S, &C::TermR},
-          {" Terminal-1 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD); }, S, &C::TermD},
-          {" Terminal-2 Height (center) = ", [](const C& c) { return double(c.TermH2); }, R, &C::TermH2},
-          {" Terminal-2 Diameter = ", [](const C& c) { return double(float(2.0 * double(c.TermR2))); }, S, &C::TermR2},
-          {" Terminal-2 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD2); }, S, &C::TermD2},
+          {" Terminal-1 Height (center) = ", [](const C& c) { return double(c.TermH); }},
+          {" Terminal-1 Diameter = ", [](const C& c) { return double(float(2.0 * double(c.TermR))); }},
+          {" Terminal-1 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD); }},
+          {" Terminal-2 Height (center) = ", [](const C& c) { return double(c.TermH2); }},
+          {" Terminal-2 Diameter = ", [](const C& c) { return double(float(2.0 * double(c.TermR2))); }},
+          {" Terminal-2 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD2); }},
           {" Top Voltage = ", [](const C& c) { return double(c.TermV); }},
           {"  "},
           {"  "},

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/classic_number.h"
 #include "core/classic_texts.h"
 #include "core/conversion.h"
 #include "core/edition.h"
 #include "evaluation/evaluate_pass.h"
-#include "output/classic_number.h"
 #include "output/output_format.h"
 
 namespace coilfreq {

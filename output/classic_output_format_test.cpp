@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/geometry_dump.h"
 #include "output/field_maps.h"
+#include "output/geometry_dump.h"
 #include "tests/temp_dir.h"
 #include "tests/typical_coil.h"
 
@@ -17,11 +17,12 @@ using Classic = OutputFormat<ClassicEdition>;
 
 ClassicCoilParameters TypicalCoil() { return testing::TypicalCoil<ClassicEdition>(); }
 
-TEST(ClassicHeader, LinesInUserUnitsWhileTheRecordBecomesCells) {
+TEST(ClassicHeader, LinesInUserUnitsThenTheRecordInCells) {
   ClassicCoilParameters c = TypicalCoil();
   FinalizeGridScale(c);
   std::string text;
-  WriteHeaderAndConvert(c, Classic::HeaderRows(), Classic::FormatHeaderValue, Classic::kFileLineEnd, text);
+  WriteHeader(c, Classic::HeaderRows(), Classic::FormatHeaderValue, Classic::kFileLineEnd, text);
+  ConvertToCells(c);
   // The third line is the clock's: check its shape, then set it aside.
   const std::size_t clock = text.find("  \r\n") + 4;
   const std::size_t clock_end = text.find("\r\n", clock);

@@ -25,9 +25,9 @@
 #include <thread>
 #include <utility>
 
+#include "core/available_threads.h"
 #include "grid/field_grid.h"
 #include "output/field_maps.h"
-#include "solver/relax_sweeps_kernel.h"
 
 namespace coilfreq {
 
@@ -85,10 +85,10 @@ class FieldMapWriter {
  private:
   static constexpr std::size_t kBackgroundFrom = 200000;  // values in the potential map
 
-  int AllThreads() const { return threads_ > 0 ? threads_ : sweep::AvailableThreads() - 1; }
+  int AllThreads() const { return threads_ > 0 ? threads_ : AvailableThreads() - 1; }
   // While the sweeps run on every processor, a fifth of them formats the
   // maps in about the time of the sweeps at any array size.
-  int BackgroundThreads() const { return threads_ > 0 ? threads_ : sweep::AvailableThreads() / 5; }
+  int BackgroundThreads() const { return threads_ > 0 ? threads_ : AvailableThreads() / 5; }
 
   void Write(const FieldGrid& g, int Wall, int Ceil, Scale AcF, int threads) {
     using F = OutputFormat<E>;

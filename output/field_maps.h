@@ -19,7 +19,7 @@
 namespace coilfreq {
 
 // Str of (x, y) before scaling, summed in the order west, east, north, south.
-inline float GradientStr(const FieldGrid& g, int x, int y) {
+inline float GradientStrength(const FieldGrid& g, int x, int y) {
   const double a = g.A(x, y);
   return static_cast<float>((std::fabs(a - double(g.A(x - 1, y))) + std::fabs(a - double(g.A(x + 1, y))) +
                              std::fabs(a - double(g.A(x, y + 1))) + std::fabs(a - double(g.A(x, y - 1)))) /
@@ -87,7 +87,7 @@ bool WriteGradientMap(const FieldGrid& g, int Wall, int Ceil, typename E::Scale 
                   [&](int i, std::string& row) {
                     const int y = Ceil - 1 - i;
                     AppendMirroredRow(row, Wall - 1, 1, 1, [&](std::string& out, int x) {
-                      F::AppendGradient(out, GradientStr(g, x, y), AcF);
+                      F::AppendGradient(out, GradientStrength(g, x, y), AcF);
                     });
                     row += F::kRowEnd;
                   },

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
@@ -95,10 +93,12 @@ TEST_F(FieldMaps, PotentialValueTexts) {
   }
 }
 
-// Str sums the four absolute differences in the order west, east, north,
-// south in double, stores the quarter as a float, and the map writes AcF x Str
-// in double.  The two middle columns are both radius 1 and identical; fixed
-// points get values like any other, and the axis column does not appear.
+// The gradient map: rows from the ceiling down, each from the wall in to
+// radius 1 and out again (the two middle columns are both radius 1), the
+// axis column left out; fixed points get values like any other.  Str is the
+// mean absolute difference to the four neighbours, written times AcF: at
+// (1, 1) (8.9 + 0.6 + 0.2 + 0.1) / 4 = 2.45, at (2, 1) 0.65, at (1, 2) 0.45,
+// at (2, 2) 1.05, all times 0.1.
 TEST_F(FieldMaps, GradientValuesAndLayout) {
   FieldGrid g = Room(3, 3);
   const float v[5][4] = {{0, 0, 0, 0}, {0, 0.1f, 0.7f, 0}, {0, 0.3f, 1.3f, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
@@ -106,23 +106,22 @@ TEST_F(FieldMaps, GradientValuesAndLayout) {
     for (int y = 0; y < 4; ++y) g.A(x, y) = v[y][x];
   g.A(0, 1) = 9;  // the axis: a neighbour only
   g.P(2, 2) = 1;
-  const double AcF = 0.1;
-  ASSERT_TRUE(WriteBoth(g, 3, 3, AcF));
-  auto str = [&](int x, int y) {
-    const double a = g.A(x, y);
-    return float((std::fabs(a - double(g.A(x - 1, y))) + std::fabs(a - double(g.A(x + 1, y))) +
-                  std::fabs(a - double(g.A(x, y + 1))) + std::fabs(a - double(g.A(x, y - 1)))) / 4.0);
-  };
-  auto text = [&](int x, int y) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%lf ", AcF * double(str(x, y)));
-    return std::string(buf);
-  };
-  const std::string expected = text(2, 2) + text(1, 2) + text(1, 2) + text(2, 2) + "\r\n" +  //
-                               text(2, 1) + text(1, 1) + text(1, 1) + text(2, 1) + "\r\n";
-  EXPECT_EQ(Slurp("soutput.xls"), expected);
-  EXPECT_EQ(GradientStr(g, 1, 1), str(1, 1));
-  EXPECT_NE(text(1, 1), text(2, 1));
+  ASSERT_TRUE(WriteBoth(g, 3, 3, 0.1));
+  EXPECT_EQ(Slurp("soutput.xls"),
+            "0.105000 0.045000 0.045000 0.105000 \r\n"
+            "0.065000 0.245000 0.245000 0.065000 \r\n");
+}
+
+// Str is stored as a float before it is scaled: 2^25 beside 1 differs by
+// 33554431, whose quarter 8388607.75 rounds to the float 8388608 (halfway,
+// to even); kept in double it would print as 8388607.750000.
+TEST_F(FieldMaps, GradientIsRoundedToAFloatBeforeScaling) {
+  FieldGrid g = Room(2, 2);
+  const float big = 33554432.0f;
+  g.A(1, 1) = g.A(2, 1) = g.A(1, 2) = g.A(1, 0) = big;
+  g.A(0, 1) = 1;
+  ASSERT_TRUE(WriteBoth(g, 2, 2, 1.0));
+  EXPECT_EQ(Slurp("soutput.xls"), "8388608.000000 8388608.000000 \r\n");
 }
 
 // Writing again on the same grid reproduces both files byte for byte.

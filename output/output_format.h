@@ -10,8 +10,8 @@
 
 #include "core/conversion.h"
 #include "core/edition.h"
+#include "core/standard_format.h"
 #include "evaluation/evaluate_pass.h"
-#include "output/standard_format.h"
 
 namespace coilfreq {
 
@@ -33,15 +33,13 @@ struct OutputFormat<StandardEdition> {
   static void AppendMaskValue(std::string& out, int v) {
     out += v < 0 ? "-1 " : (v > 0 ? "1 " : "0 ");
   }
-  static void AppendPotential(std::string& out, float a) { AppendLfBlank(out, double(a)); }
+  static void AppendPotential(std::string& out, float a) { AppendPercentLfBlank(out, double(a)); }
   // Volts per cell times cells per unit: volts per user unit.
-  static void AppendGradient(std::string& out, float Str, double AcF) { AppendLfBlank(out, AcF * double(Str)); }
+  static void AppendGradient(std::string& out, float Str, double AcF) { AppendPercentLfBlank(out, AcF * double(Str)); }
 
   // The run report's header: labels and "%lf" values.
   static const std::vector<HeaderRow<StandardEdition>>& HeaderRows() { return StandardHeaderRows(); }
-  static std::string FormatHeaderValue(double v) { return FormatLf(v); }
-
-  static constexpr std::string_view kColumnHeader = " Pass     Ccalc (pF)          Change            Fcalc (Hz)";
+  static std::string FormatHeaderValue(double v) { return FormatPercentLf(v); }
 
   // The pass line, for the console (width > 0) or the run report (width 0),
   // ended by line_end.

@@ -28,6 +28,20 @@
 
 namespace coilfreq {
 
+namespace parallel_rows {
+inline constexpr std::size_t kParallelFrom = 200000;  // values in the whole file
+inline constexpr std::size_t kValuesPerRun = 200000;  // about 2 MB of text
+inline constexpr std::size_t kBytesPerValue = 12;     // reserved a value in a run's buffer
+inline constexpr int kMaxThreads = 32;
+}  // namespace parallel_rows
+
+// The most text the buffers of `threads` threads hold at once, for rows of
+// values_per_row values (a run is at least one row).
+inline std::size_t RowsTextBytes(int threads, std::size_t values_per_row) {
+  return std::size_t(std::clamp(threads, 0, parallel_rows::kMaxThreads)) *
+         std::max(parallel_rows::kValuesPerRun, values_per_row) * parallel_rows::kBytesPerValue;
+}
+
 namespace detail {
 // Row by row on the calling thread.
 template <class FormatRow>
@@ -52,9 +66,8 @@ void WriteRowsOneByOne(TextFile& file, int rows, FormatRow& format_row) {
 // failed, and may be made again on the calling thread alone).
 template <class FormatRow>
 bool WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, int threads, FormatRow format_row) {
-  constexpr std::size_t kParallelFrom = 200000;  // values in the whole file
-  constexpr std::size_t kValuesPerRun = 200000;  // about 2 MB of text
-  threads = std::min(threads, 32);
+  using parallel_rows::kBytesPerValue, parallel_rows::kParallelFrom, parallel_rows::kValuesPerRun;
+  threads = std::min(threads, parallel_rows::kMaxThreads);
   if (threads < 1 || rows < 2 || std::size_t(rows) * values_per_row < kParallelFrom) {
     detail::WriteRowsOneByOne(file, rows, format_row);
     return true;
@@ -75,7 +88,7 @@ bool WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, int 
   std::vector<std::string> buffers;
   try {
     shared.done.assign(std::size_t(runs), 0);
-    for (int t = 0; t < threads; ++t) buffers.emplace_back().reserve(kValuesPerRun * 12);
+    for (int t = 0; t < threads; ++t) buffers.emplace_back().reserve(kValuesPerRun * kBytesPerValue);
   } catch (const std::bad_alloc&) {
     if (buffers.empty()) {
       detail::WriteRowsOneByOne(file, rows, format_row);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/standard_texts.h"
 #include "output/output_format.h"
 
 namespace coilfreq {
@@ -55,7 +56,7 @@ TEST(StandardPassLine, RunReportRecordEndsWithCrLf) {
 // "Pass" in columns 2 to 5, "Ccalc (pF)" from 11, "Change" from 31,
 // "Fcalc (Hz)" from 49 (columns counted from 1).
 TEST(StandardPassLine, ColumnHeader) {
-  const std::string h(Standard::kColumnHeader);
+  const std::string h(standard::kColumnHeader);
   EXPECT_EQ(h, " Pass     Ccalc (pF)          Change            Fcalc (Hz)");
   EXPECT_EQ(h.find("Pass"), 1u);
   EXPECT_EQ(h.find("Ccalc (pF)"), 10u);

@@ -79,14 +79,16 @@ void PaintRaster(cairo_t* cr, const Layout& l, cairo_surface_t* raster) {
   cairo_surface_destroy(raster);
 }
 
-// Text placed by a fraction of its size: ax 0 left, 0.5 centred, 1 right;
-// ay 0 top, 0.5 centred, 1 bottom.
+}  // namespace
+
 void Text(cairo_t* cr, double x, double y, const std::string& s, double ax, double ay) {
   cairo_text_extents_t e;
   cairo_text_extents(cr, s.c_str(), &e);
   cairo_move_to(cr, x - ax * e.width - e.x_bearing, y - ay * e.height - e.y_bearing);
   cairo_show_text(cr, s.c_str());
 }
+
+namespace {
 
 void VerticalText(cairo_t* cr, double x, double y, const std::string& s) {
   cairo_save(cr);
@@ -101,7 +103,8 @@ void Font(cairo_t* cr, double size, bool bold = false) {
   cairo_set_font_size(cr, size);
 }
 
-// 1, 2 or 5 times a power of ten, giving about `target` steps over range.
+}  // namespace
+
 double NiceStep(double range, int target) {
   const double raw = range / target;
   const double mag = std::pow(10.0, std::floor(std::log10(raw)));
@@ -117,6 +120,8 @@ std::string FormatTick(double v, double step) {
   if (s.find_first_not_of("-0.") == std::string::npos) s = s.substr(s[0] == '-' ? 1 : 0);  // no "-0"
   return s;
 }
+
+namespace {
 
 std::string FormatValue(double v) {
   char text[64];

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo cairo_t;
+
 #include "plot/field_maps.h"
 #include "plot/run_report.h"
 
@@ -54,5 +56,14 @@ Binning BinningFor(const Layout& layout);
 // written receives the paths of the files written.
 bool WritePictures(const std::string& dir, bool svg, const RunReport& report, const FieldPictures& pictures,
                    const Layout& layout, std::vector<std::string>& written, std::string& error);
+
+// Drawing helpers, for the study's pictures too.
+// Text placed by a fraction of its size: ax 0 left, 0.5 centred, 1 right;
+// ay 0 top, 0.5 centred, 1 bottom.
+void Text(cairo_t* cr, double x, double y, const std::string& s, double ax, double ay);
+// 1, 2 or 5 times a power of ten, giving about `target` steps over range.
+double NiceStep(double range, int target);
+// A tick's value with the decimals its step needs (never "-0").
+std::string FormatTick(double v, double step);
 
 }  // namespace coilfreq::plot

@@ -1,10 +1,12 @@
 // coilfreq-plot run on small hand-written runs of both editions (a room of
-// 4 by 6 cells), on a synthetic large grid, and on broken copies of the runs.
+// 4 by 6 cells), on the runs the end-to-end tests keep, on a synthetic large
+// grid, and on broken copies of the runs.
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "plot/plot_main.h"
 #include "plot/run_report.h"
 #include "plot/text_input.h"
+#include "tests/files.h"
 
 namespace coilfreq::plot {
 
@@ -28,38 +31,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Small runs made by hand for the pictures, and the runs the end-to-end tests
+// keep equal to the programs' output.
 const fs::path kData = COILFREQ_PLOT_TEST_DATA;
+const fs::path kKeptRuns = COILFREQ_TEST_DATA;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Spit(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using coilfreq::testing::ReadFile;
+using coilfreq::testing::WriteFile;
 
 // A fresh directory, removed afterwards; optionally a copy of a fixture run.
 class TempRun {
  public:
-  explicit TempRun(const std::string& fixture = "") {
-    std::string pattern = (fs::temp_directory_path() / "coilfreq-plot-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
+  explicit TempRun(const fs::path& fixture = {}) {
     if (!fixture.empty())
-      for (const auto& e : fs::directory_iterator(kData / fixture))
-        if (e.path().filename() != ".gitattributes") fs::copy_file(e.path(), dir_ / e.path().filename());
+      for (const auto& e : fs::directory_iterator(fixture))
+        if (e.path().filename() != ".gitattributes") fs::copy_file(e.path(), dir() / e.path().filename());
   }
-  ~TempRun() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const fs::path& dir() const { return dir_; }
-  std::string str() const { return dir_.string(); }
+  const fs::path& dir() const { return dir_.path(); }
+  std::string str() const { return dir().string(); }
 
  private:
-  fs::path dir_;
+  coilfreq::testing::TempDirectory dir_;
 };
 
 struct Outcome {
@@ -111,7 +103,7 @@ TEST(PlotReading, LinesAcrossBufferBoundaries) {
   // line and a last line without its line end.
   TempRun run;
   const fs::path p = run.dir() / "lines.txt";
-  Spit(p, "0.500000 0.250000 \r\n .5  .25   \r\n\r\nshort\nlast line");
+  WriteFile(p, "0.500000 0.250000 \r\n .5  .25   \r\n\r\nshort\nlast line");
   InputFile file(p.string());
   LineReader reader(file.get(), 7);
   std::vector<std::string> lines;
@@ -141,33 +133,57 @@ TEST(PlotReading, NumbersOfBothEditions) {
   }
 }
 
+// The run reports the end-to-end tests keep equal to the programs' own, so
+// that a label the programs change breaks this test rather than the plot.
 TEST(PlotReading, RunReportOfBothEditions) {
   const struct {
-    const char* fixture;
+    const char* run;
     Edition edition;
     bool bare;
     double ceiling, wall, top_voltage;
     const char *unit, *capacitance, *frequency;
     double sweeps;
   } cases[] = {
-      {"standard", Edition::kStandard, false, 12, 8, 1, "in", "20.10000", "158758.53", 2000},
-      {"classic", Edition::kClassic, true, 30, 20, 1000, "cm", "20.11", "158719", 3000},
+      {"standard/typical50", Edition::kStandard, false, 96, 60, 1, "in", "25.53492", "140853.58", 5000},
+      {"standard/bare_restart", Edition::kStandard, true, 96, 60, 1, "in", "11.37538", "333673.88", 5000},
+      {"classic/bare_inches", Edition::kClassic, true, 96, 60, 1, "in", "6.316854", "283194.4", 9000},
+      {"classic/restart_cm", Edition::kClassic, false, 240, 150, 1000, "cm", "27.14039", "176380.8", 7000},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.run);
     RunReport r;
     std::string error;
-    const std::string path = (kData / c.fixture / "output.txt").string();
+    const std::string path = (kKeptRuns / c.run / "output.txt").string();
     ASSERT_TRUE(ReadRunReport(path, path, r, error)) << error;
-    EXPECT_EQ(r.edition, c.edition) << c.fixture;
-    EXPECT_EQ(r.bare, c.bare) << c.fixture;
-    EXPECT_EQ(r.ceiling, c.ceiling) << c.fixture;
-    EXPECT_EQ(r.wall, c.wall) << c.fixture;
-    EXPECT_EQ(r.top_voltage, c.top_voltage) << c.fixture;
-    EXPECT_EQ(r.unit, c.unit) << c.fixture;
-    EXPECT_EQ(r.capacitance_pf, c.capacitance) << c.fixture;
-    EXPECT_EQ(r.frequency_hz, c.frequency) << c.fixture;
-    EXPECT_EQ(r.sweeps, c.sweeps) << c.fixture;
+    EXPECT_EQ(r.edition, c.edition);
+    EXPECT_EQ(r.bare, c.bare);
+    EXPECT_EQ(r.ceiling, c.ceiling);
+    EXPECT_EQ(r.wall, c.wall);
+    EXPECT_EQ(r.top_voltage, c.top_voltage);
+    EXPECT_EQ(r.unit, c.unit);
+    EXPECT_EQ(r.capacitance_pf, c.capacitance);
+    EXPECT_EQ(r.frequency_hz, c.frequency);
+    EXPECT_EQ(r.sweeps, c.sweeps);
   }
+}
+
+// The small hand-made runs below carry the programs' header labels line for
+// line (the classic clock line aside), as the kept reports show them.
+TEST(PlotReading, SmallRunsHaveTheProgramsLabels) {
+  auto labels = [](const std::string& report) {
+    std::vector<std::string> out;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line) && line.find("C=") == std::string::npos;) {
+      const std::size_t eq = line.find('=');
+      out.push_back(eq == std::string::npos ? line : line.substr(0, eq + 1));
+      if (out.size() == 3 && std::isdigit(static_cast<unsigned char>(out.back()[0]))) out.back() = "<clock>";
+    }
+    return out;
+  };
+  EXPECT_EQ(labels(ReadFile(kData / "standard" / "output.txt")),
+            labels(ReadFile(kKeptRuns / "standard/typical50/output.txt")));
+  EXPECT_EQ(labels(ReadFile(kData / "classic" / "output.txt")),
+            labels(ReadFile(kKeptRuns / "classic/bare_inches/output.txt")));
 }
 
 // Both fixtures have the same room (4 by 6 cells) and mask: the secondary at
@@ -178,8 +194,8 @@ TEST(PlotReading, RunReportOfBothEditions) {
 TEST(PlotPictures, ColoursAtKnownPointsInBothEditions) {
   for (const char* fixture : {"standard", "classic"}) {
     SCOPED_TRACE(fixture);
-    TempRun run(fixture);
-    Spit(run.dir() / "geometry.png", "an earlier picture");
+    TempRun run(kData / fixture);
+    WriteFile(run.dir() / "geometry.png", "an earlier picture");
     const Outcome o = RunPlot({run.str()});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
@@ -226,18 +242,32 @@ TEST(PlotPictures, ColoursAtKnownPointsInBothEditions) {
   }
 }
 
+// Every run the end-to-end tests keep is drawn.
+TEST(PlotPictures, EachKeptRunIsDrawn) {
+  for (const char* kept :
+       {"standard/typical50", "standard/bare_restart", "classic/bare_inches", "classic/restart_cm"}) {
+    SCOPED_TRACE(kept);
+    TempRun run(kKeptRuns / kept);
+    const Outcome o = RunPlot({run.str()});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    for (const char* name : {"geometry.png", "potential.png", "field.png"})
+      EXPECT_TRUE(Png(run.dir() / name).ok()) << name;
+  }
+}
+
 // A grounded point (fixed, 0 V) inside the Gauss circle, whose charge the
 // sphere counts against the coil's, has its own colour; the primary's points
 // at 0 V outside the circle stay electrodes.  The fixture's circle has its
 // centre at height 3 and a radius of 2; (0, 2) is made a grounded point.
 TEST(PlotPictures, GroundedPartInsideTheGaussCircle) {
-  TempRun run("standard");
+  TempRun run(kData / "standard");
   auto replace_line = [](const fs::path& path, int line, const std::string& text) {
-    std::string all = Slurp(path);
+    std::string all = ReadFile(path);
     std::size_t from = 0;
     for (int i = 0; i < line; ++i) from = all.find('\n', from) + 1;
     all.replace(from, all.find('\n', from) + 1 - from, text);
-    Spit(path, all);
+    WriteFile(path, all);
   };
   replace_line(run.dir() / "diag.xls", 4, "0 0 -1 1 1 1 -1 0 0 \r\n");
   replace_line(run.dir() / "voutput.xls", 4,
@@ -252,11 +282,11 @@ TEST(PlotPictures, GroundedPartInsideTheGaussCircle) {
 }
 
 TEST(PlotPictures, SvgOption) {
-  TempRun run("standard");
+  TempRun run(kData / "standard");
   const Outcome o = RunPlot({"--svg", run.str()});
   ASSERT_EQ(o.status, 0) << o.err;
   for (const char* name : {"geometry.svg", "potential.svg", "field.svg"}) {
-    const std::string svg = Slurp(run.dir() / name);
+    const std::string svg = ReadFile(run.dir() / name);
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u) << name;
     EXPECT_NE(svg.find("width=\"979"), std::string::npos) << name;
     EXPECT_NE(svg.find("</svg>"), std::string::npos) << name;
@@ -270,10 +300,10 @@ TEST(PlotPictures, SvgOption) {
 TEST(PlotPictures, LargeGridIsDownsampledKeepingThinElectrodes) {
   TempRun run;
   const long wall = 500, ceil = 300;
-  std::string report = Slurp(kData / "standard" / "output.txt");
+  std::string report = ReadFile(kData / "standard" / "output.txt");
   report.replace(report.find("12.000000"), 9, "300.000000");  // ceiling
   report.replace(report.find("8.000000"), 8, "500.000000");   // walls
-  Spit(run.dir() / "output.txt", report);
+  WriteFile(run.dir() / "output.txt", report);
   auto write_map = [&](const char* name, long rows, long cols, const std::function<const char*(long, long)>& value) {
     std::ofstream out(run.dir() / name, std::ios::binary);
     for (long r = 0; r < rows; ++r) {
@@ -306,42 +336,42 @@ TEST(PlotPictures, LargeGridIsDownsampledKeepingThinElectrodes) {
 // Replaces the first occurrence of what on line (1-based) of the file.
 std::function<void(const fs::path&)> Replace(int line, std::string what, std::string with) {
   return [=](const fs::path& p) {
-    std::string text = Slurp(p);
+    std::string text = ReadFile(p);
     size_t start = 0;
     for (int i = 1; i < line; ++i) start = text.find('\n', start) + 1;
     const size_t at = text.find(what, start);
     ASSERT_NE(at, std::string::npos) << what;
     ASSERT_LT(at, text.find('\n', start)) << what;
     text.replace(at, what.size(), with);
-    Spit(p, text);
+    WriteFile(p, text);
   };
 }
 
 // Keeps the first n lines of the file.
 std::function<void(const fs::path&)> KeepLines(int n) {
   return [=](const fs::path& p) {
-    const std::string text = Slurp(p);
+    const std::string text = ReadFile(p);
     size_t end = 0;
     for (int i = 0; i < n; ++i) end = text.find('\n', end) + 1;
-    Spit(p, text.substr(0, end));
+    WriteFile(p, text.substr(0, end));
   };
 }
 
 // Appends text to every line of the file.
 std::function<void(const fs::path&)> AppendToEveryLine(std::string more) {
   return [=](const fs::path& p) {
-    std::string text = Slurp(p), out;
+    std::string text = ReadFile(p), out;
     for (char c : text) {
       if (c == '\r') out += more;
       out += c;
     }
-    Spit(p, out);
+    WriteFile(p, out);
   };
 }
 
 TEST(PlotBadFiles, OneLineNamingTheFileAndLineAndNothingReplaced) {
   auto remove = [](const fs::path& p) { fs::remove(p); };
-  auto empty = [](const fs::path& p) { Spit(p, ""); };
+  auto empty = [](const fs::path& p) { WriteFile(p, ""); };
   const struct {
     const char* fixture;
     const char* file;
@@ -382,15 +412,15 @@ TEST(PlotBadFiles, OneLineNamingTheFileAndLineAndNothingReplaced) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    TempRun run(c.fixture);
+    TempRun run(kData / c.fixture);
     c.spoil(run.dir() / c.file);
-    Spit(run.dir() / "geometry.png", "an earlier picture");
+    WriteFile(run.dir() / "geometry.png", "an earlier picture");
     const Outcome o = RunPlot({run.str()});
     EXPECT_EQ(o.status, 1);
     std::string expected = "coilfreq-plot: " + (run.dir() / c.message).string() + "\n";
     for (size_t at; (at = expected.find("DIR/")) != std::string::npos;) expected.replace(at, 3, run.str());
     EXPECT_EQ(o.err, expected);
-    EXPECT_TRUE(Slurp(run.dir() / "geometry.png") == "an earlier picture");
+    EXPECT_TRUE(ReadFile(run.dir() / "geometry.png") == "an earlier picture");
     EXPECT_FALSE(fs::exists(run.dir() / "potential.png"));
     for (const std::string& name : Listing(run.dir())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   }

@@ -1,6 +1,7 @@
 #include "run/classic_console.h"
 
 #include "core/classic_line_reader.h"
+#include "evaluation/grounded_parts.h"
 
 namespace coilfreq {
 
@@ -69,14 +70,14 @@ void ClassicConsole::Banner() {
   // Key presses are watched for before the banner shows, so that none typed
   // while it is on the screen is missed.
   term_.KeyMode();
-  out_ << term_.SetColours() << term_.Clear() << classic::kBanner << std::flush;
+  out_ << term_.SetColours() << term_.Clear() << ClassicBanner() << std::flush;
   // Two seconds to read it, cut short by a key press (which is taken, so it
   // does not begin the first answer).
   term_.TakeKeyPress(classic::kBannerWaitMs);
 }
 
 void ClassicConsole::ShowReview(const ClassicCoilParameters& c) {
-  out_ << term_.Clear() << ClassicReviewText(c);
+  out_ << term_.Clear() << ClassicReviewText(c, CheckGroundedParts(ConvertedCopy(c)));
 }
 
 Confirmation ClassicConsole::Confirm() {

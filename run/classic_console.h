@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/classic_number.h"
 #include "core/classic_texts.h"
 #include "core/coil_parameters.h"
 #include "core/dialogue.h"
-#include "output/classic_number.h"
 #include "output/classic_output_format.h"
 #include "run/classic_terminal.h"
 #include "run/main_sequence.h"

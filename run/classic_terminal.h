@@ -41,7 +41,6 @@ class ClassicTerminal {
   ClassicTerminal(const ClassicTerminal&) = delete;
   ClassicTerminal& operator=(const ClassicTerminal&) = delete;
 
-  bool keyboard() const { return in_tty_; }  // input is a terminal: there are key presses
   bool screen() const { return out_tty_; }   // output is a terminal
   // A terminal that takes colour and clearing sequences: any but one of
   // TERM=dumb or no TERM at all, which show them as rubbish.

@@ -7,14 +7,34 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "core/available_threads.h"
 #include "core/coil_parameters.h"
 #include "evaluation/gauss_charge.h"
 #include "evaluation/gauss_sphere.h"
 #include "grid/field_grid.h"
 #include "grid/rasterize.h"
+#include "output/parallel_rows.h"
+#include "solver/relax_sweeps.h"
+#include "solver/secondary_correction.h"
 
 namespace coilfreq {
+
+// The memory a run takes for a grid of xsize by ysize points: the two
+// arrays, the sweep threads' buffers and the text the map threads hold (at
+// most one thread a processor, rows as long as a potential map's).  The copy
+// of the potentials the maps may be written from is taken only where memory
+// is to spare, so it is not counted.
+inline double RunMemoryBytes(double xsize, double ysize) {
+  double bytes = FieldGridBytes(xsize, ysize);
+  if (xsize >= 4 && xsize <= 2147483647.0) {
+    const int Wall = int(xsize) - 4;
+    bytes += double(SweepBuffersBytes(Wall, AvailableThreads()));
+    bytes += double(RowsTextBytes(AvailableThreads(), 2 * std::size_t(Wall) + 1));
+  }
+  return bytes;
+}
 
 namespace detail {
 inline std::string Where(int64_t i, int64_t j, int64_t xsize, int64_t ysize) {
@@ -25,15 +45,21 @@ inline std::string Where(int64_t i, int64_t j, int64_t xsize, int64_t ysize) {
 }
 }  // namespace detail
 
-// Empty when the coil fits; otherwise one sentence saying what does not.
+// True when the coil fits; otherwise false, with one sentence saying what
+// does not in *error.
 template <class E>
-std::string GridFitProblem(const CoilParametersT<E>& cells) {
+bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error) {
+  auto refuse = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
   const double xs = double(cells.Wall) + 4.0, ys = double(cells.Ceil) + 4.0;
   // Sizes at the ends of the float range can leave no number of cells at all
   // (a room of 1e-45 inches at the classic edition's 32-bit scale, one
   // 10^38 times longer than high).
-  if (!std::isfinite(xs) || !std::isfinite(ys)) return "the room is too small or too large to be divided into grid cells";
-  if (std::string problem = GridMemoryProblem(xs, ys); !problem.empty()) return problem;
+  if (!std::isfinite(xs) || !std::isfinite(ys))
+    return refuse("the room is too small or too large to be divided into grid cells");
+  if (!GridFitsInMemory(xs, ys, RunMemoryBytes(xs, ys), error)) return false;
   const int64_t xsize = int64_t(xs), ysize = int64_t(ys);
   auto inside = [&](int64_t i, int64_t j) { return i >= 0 && j >= 0 && i < xsize && j < ysize; };
 
@@ -50,26 +76,26 @@ std::string GridFitProblem(const CoilParametersT<E>& cells) {
     problem = ElectrodeName(part) + " does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
     return false;
   });
-  if (problem) return *problem;
+  if (problem) return refuse(*problem);
   // The secondary voltage correction reads the column outside the secondary's.
-  const int64_t column = static_cast<int64_t>(std::trunc(double(cells.SecD) / 2.0 + 0.5));
-  if (column + 1 >= xsize) return "the secondary does not fit in the grid: it reaches beyond the walls";
+  if (SecondaryCorrectionColumn(cells).xs + 1 >= xsize)
+    return refuse("the secondary does not fit in the grid: it reaches beyond the walls");
 
   const GaussSphere sphere = PlaceGaussSphere(cells);
   if (sphere.g0 < 1)
-    return "the Gauss sphere round the coil has no radius: the coil stands above the middle of the room";
-  TraceGaussCircle<E>(sphere.g0, cells.PriH, [&](int64_t i, int64_t j) {
+    return refuse("the Gauss sphere round the coil has no radius: the coil stands above the middle of the room");
+  TraceGaussCircle<E>({sphere.g0, sphere.y_zero}, [&](int64_t i, int64_t j) {
     if (!problem && !inside(i, j))
       problem = "the Gauss sphere does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
   });
-  if (problem) return *problem;
+  if (problem) return refuse(*problem);
   const NodeBounds b = GaussSampleBounds<E>(sphere.g0, sphere.y_zero);
   if (!inside(b.min_i, b.min_j) || !inside(b.max_i, b.max_j)) {
     const bool high = b.max_j >= ysize, low = b.min_j < 0;
-    return std::string("the Gauss sphere does not fit in the grid: it reaches ") +
-           (high ? "above the ceiling" : low ? "below the floor" : "beyond the walls");
+    return refuse(std::string("the Gauss sphere does not fit in the grid: it reaches ") +
+                  (high ? "above the ceiling" : low ? "below the floor" : "beyond the walls"));
   }
-  return {};
+  return true;
 }
 
 // The refusal at the confirmation: the problem as a sentence of its own, in

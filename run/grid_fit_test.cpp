@@ -1,4 +1,5 @@
 #include "run/grid_fit.h"
+#include "tests/editions.h"
 
 #include <gtest/gtest.h>
 
@@ -68,14 +69,17 @@ void ExpectFitProblems() {
   for (const Case& k : cases) {
     CoilParametersT<E> c = CoilInCells<E>();
     k.change(c);
-    EXPECT_EQ(GridFitProblem<E>(c), k.problem) << k.what;
+    std::string why;
+    EXPECT_EQ(CoilFitsGrid<E>(c, &why), *k.problem == '\0') << k.what;
+    EXPECT_EQ(why, k.problem) << k.what;
   }
 }
 
-TEST(GridFit, SaysWhichPartDoesNotFit) {
-  ExpectFitProblems<StandardEdition>();
-  ExpectFitProblems<ClassicEdition>();
-}
+template <class E>
+class GridFitByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(GridFitByEdition, testing::BothEditions);
+
+TYPED_TEST(GridFitByEdition, SaysWhichPartDoesNotFit) { ExpectFitProblems<TypeParam>(); }
 
 TEST(GridFit, ASmallSphereIsDrawnWithoutItsMirroredPoints) {
   ClassicCoilParameters c = CoilInCells<ClassicEdition>();

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/coil_parameters.h"
 #include "core/conversion.h"
@@ -20,11 +21,11 @@
 #include "evaluation/gauss_charge.h"
 #include "evaluation/gauss_sphere.h"
 #include "grid/field_grid.h"
-#include "grid/geometry_dump.h"
 #include "grid/grid_limit.h"
 #include "grid/rasterize.h"
 #include "output/field_map_writer.h"
 #include "output/field_maps.h"
+#include "output/geometry_dump.h"
 #include "output/output_format.h"
 #include "output/text_file.h"
 #include "run/grid_fit.h"
@@ -34,34 +35,38 @@
 
 namespace coilfreq {
 
+// A step of the sequence that can end the program returns nothing when the
+// sequence goes on, otherwise the program's exit status; a step that can fail
+// returns false (or nothing) with its one-line reason in *error.
+
 enum class Confirmation { Yes, No, EndOfInput };
-enum class PassesEnd { Settled, Stopped, Failed, EndOfInput };
 // After a pass that did not settle: go on, stop at the user's word, or the
 // input has ended (at the classic edition's pause menu).
 enum class Pause { Continue, Stop, EndOfInput };
 
 // A file that could not be written: by the edition's policy the program
-// stops (false) or the run goes on without it, with a warning (true).
+// stops (the exit status of its failure) or the run goes on without the
+// file, with a warning (nothing).
 template <class E, class Con>
-bool GoOnWithoutFile(Con& con, const std::string& error, std::string_view going_on) {
+std::optional<int> GoOnWithoutFile(Con& con, const std::string& error, std::string_view going_on) {
   if constexpr (OutputFormat<E>::kFileFailureStops) {
-    con.Fail(error);
-    return false;
+    return con.Fail(error);
   } else {
     con.Warn(error + std::string(going_on));
-    return true;
+    return std::nullopt;
   }
 }
 
 // Fixes the final scale, creates the run report with its header in user units
-// and converts the record to cells, each length right after its line.  The
-// header is on the disk before the run goes on.
+// and converts the record to cells.  The header is on the disk before the
+// run goes on.
 template <class E>
 bool WriteRunReportHeader(CoilParametersT<E>& c, std::string* error) {
   using F = OutputFormat<E>;
   FinalizeGridScale(c);
   std::string text;
-  WriteHeaderAndConvert(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, text);
+  WriteHeader(c, F::HeaderRows(), F::FormatHeaderValue, F::kFileLineEnd, text);
+  ConvertToCells(c);
   TextFile file = TextFile::Create(F::kRunReport, Sync::Durable);
   file.Write(text);
   if (file.Close()) return true;
@@ -90,66 +95,76 @@ struct MapFailures {
 };
 
 // The outcome of a pass's maps, told by the edition's policy: a map that
-// could not be written either stops the program (false) or is skipped for
-// the pass.  A map that keeps failing (a full disk) is warned of once, when
-// it begins to fail, and once more when it is written again.
+// could not be written either stops the program (its exit status) or is
+// skipped for the pass (nothing).  A map that keeps failing (a full disk) is
+// warned of once, when it begins to fail, and once more when it is written
+// again.
 template <class E, class Con>
-bool ReportFieldMaps(Con& con, const typename FieldMapWriter<E>::Outcome& outcome, MapFailures& failing) {
+std::optional<int> ReportFieldMaps(Con& con, const typename FieldMapWriter<E>::Outcome& outcome,
+                                   MapFailures& failing) {
   using F = OutputFormat<E>;
-  auto report = [&con](const std::string& error, const char* name, bool& was_failing) {
+  auto report = [&con](const std::string& error, const char* name, bool& was_failing) -> std::optional<int> {
     if (error.empty()) {
       if (was_failing) con.Warn(std::string(name) + ": written again");
       was_failing = false;
-      return true;
+      return std::nullopt;
     }
-    if (was_failing) return true;
+    if (was_failing) return std::nullopt;
     was_failing = true;
     return GoOnWithoutFile<E>(con, error, " (not written from this pass on, until it can be)");
   };
-  return report(outcome.potential_error, F::kPotentialMap, failing.potential) &&
-         report(outcome.gradient_error, F::kGradientMap, failing.gradient);
+  if (const std::optional<int> end = report(outcome.potential_error, F::kPotentialMap, failing.potential)) return end;
+  return report(outcome.gradient_error, F::kGradientMap, failing.gradient);
+}
+
+// The dump and the maps of the run on the disk, once it is over: nothing, or
+// the exit status when a failure to sync them stops the program.
+template <class E, class Con>
+std::optional<int> SyncRunFiles(Con& con) {
+  using F = OutputFormat<E>;
+  std::string error;
+  if (SyncFiles({F::kGeometryDump, F::kPotentialMap, F::kGradientMap}, &error)) return std::nullopt;
+  return GoOnWithoutFile<E>(con, error, " (not synced to the disk)");
 }
 
 // The pass loop: sweeps, the one-time correction, the charge, the figures,
 // the report, then the maps; it ends after any pass but the first whose
-// change is below 0.0001 % in size, or when the user stops it.
+// change is below 0.0001 % in size (nothing: on to the final prompt), or when
+// the user stops it or a file stops it (the program's exit status).  Once the
+// run is over its files are synced to the disk.
 //
 // A pass's maps are written while the next pass sweeps (field_map_writer.h)
 // and are whole before anything of that pass is shown or written: before the
 // correction's note, the pass line and its record.  They are whole before
 // the final prompt and, in an edition with a pause menu, before the menu.
 template <class E, class Con>
-PassesEnd RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
-                    RunState<E>& s) {
+std::optional<int> RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
+                             RunState<E>& s) {
   SweepScheduler scheduler;
   FieldMapWriter<E> maps;
   MapFailures failing;
   const int Wall = int(c.Wall), Ceil = int(c.Ceil);
   for (;;) {
     RelaxSweeps(scheduler, g, c, s);
-    if (!ReportFieldMaps<E>(con, maps.Finish(), failing)) return PassesEnd::Failed;
+    if (const std::optional<int> end = ReportFieldMaps<E>(con, maps.Finish(), failing)) return end;
     CorrectSecondaryVoltage(g, c, s, [&con] { con.Note(kSecondaryVoltageCorrection); });
     const auto Qt = GaussCharge<E>(g, c, sphere);
     const PassFigures f = EvaluatePass<E>(double(Qt), c, s.Cap1);
     s.Erp = f.Erp;
     ++s.passes;
     std::string error;
-    if (!ReportPass<E>(con, s.count, f, &error)) {
-      con.Fail(error);
-      return PassesEnd::Failed;
-    }
+    if (!ReportPass<E>(con, s.count, f, &error)) return con.Fail(error);
     s.Cap1 = f.Cap;
     maps.Begin(g, Wall, Ceil, c.AcF);
     const bool settled = RunSettled(s);
     if (settled || E::kPauseMenu) {
-      if (!ReportFieldMaps<E>(con, maps.Finish(), failing)) return PassesEnd::Failed;
+      if (const std::optional<int> end = ReportFieldMaps<E>(con, maps.Finish(), failing)) return end;
     }
-    if (settled) return PassesEnd::Settled;
-    switch (con.PauseCheck()) {
-      case Pause::Continue: break;
-      case Pause::Stop: return PassesEnd::Stopped;
-      case Pause::EndOfInput: return PassesEnd::EndOfInput;
-    }
+    if (settled) return SyncRunFiles<E>(con);
+    const Pause pause = con.PauseCheck();
+    if (pause == Pause::Continue) continue;
+    if (const std::optional<int> end = SyncRunFiles<E>(con)) return end;
+    return pause == Pause::Stop ? 0 : con.EndOfInput();
   }
 }
 
@@ -176,7 +191,7 @@ bool EnterCoil(CoilParametersT<E>& c, Con& con) {
     // A part outside the grid (above the ceiling, beyond the walls, below
     // the floor) or a grid larger than memory: the answers are to change,
     // not the program to end.
-    if (const std::string problem = GridFitProblem<E>(ConvertedCopy(c)); !problem.empty()) {
+    if (std::string problem; !CoilFitsGrid<E>(ConvertedCopy(c), &problem)) {
       con.Refuse(GridFitRefusal(problem));
       continue;
     }
@@ -184,51 +199,71 @@ bool EnterCoil(CoilParametersT<E>& c, Con& con) {
   }
 }
 
-// The dump and the maps of the run on the disk, once it is over.
+// What the passes work on: the record in cells, the Gauss sphere, and the
+// grid with its electrodes and Gauss circle drawn.
+template <class E>
+struct PreparedRun {
+  CoilParametersT<E> c;
+  GaussSphere sphere;
+  FieldGrid grid;
+};
+
+// The banner, then the dialogue, the review and the confirmation until the
+// user confirms a coil the grid can hold.  Nothing when the run can start;
+// otherwise the program's exit status.
 template <class E, class Con>
-bool SyncRunFiles(Con& con) {
-  using F = OutputFormat<E>;
+std::optional<int> ConfirmCoil(Con& con, CoilParametersT<E>& c) {
+  con.Banner();
+  if (!EnterCoil<E>(c, con)) return con.EndOfInput();
+  return std::nullopt;
+}
+
+// From the confirmed record (user units) to the grid ready for the first
+// pass: the run report's header and the conversion, the removal of an
+// earlier run's files, the Gauss sphere, the start-of-run screen, the grid
+// with its electrodes and Gauss circle, and the geometry dump.  Nothing when
+// the passes can begin; otherwise the program's exit status.
+template <class E, class Con>
+std::optional<int> StartRun(Con& con, const CoilParametersT<E>& confirmed, PreparedRun<E>& run) {
+  run.c = confirmed;
+  CoilParametersT<E>& c = run.c;
   std::string error;
-  return SyncFiles({F::kGeometryDump, F::kPotentialMap, F::kGradientMap}, &error) ||
-         GoOnWithoutFile<E>(con, error, " (not synced to the disk)");
+  if (!WriteRunReportHeader<E>(c, &error)) return con.Fail(error);
+  // With the new report, the dump and maps of the run before it (of either
+  // edition: they share the report) and any partial file a stopped run left
+  // go: they belong to another coil, maybe another grid, and would mislead.
+  if (!RemoveEarlierRunFiles(&error))
+    if (const std::optional<int> end = GoOnWithoutFile<E>(con, error, " (left from an earlier run)")) return end;
+  run.sphere = PlaceGaussSphere(c);
+  con.StartOfRun();
+  // The classic edition's limit is that of its arrays: it is met when they
+  // are created, so its error follows the start-of-run screen and the
+  // report's header, as the user has always seen it.
+  if (!WithinGridLimit<E>(c.Wall, c.Ceil)) return con.Fail(std::string(kGridLimitError));
+  std::optional<FieldGrid> grid = AllocateFieldGrid(c.Wall, c.Ceil, &error);
+  if (!grid) return con.Fail(error);
+  run.grid = std::move(*grid);
+  RasterizeElectrodes<E>(run.grid, c);
+  MarkGaussCircle<E>(run.grid, {run.sphere.g0, run.sphere.y_zero});
+  if (!WriteGeometryDump<E>(run.grid, int(c.Wall), int(c.Ceil), &error))
+    return GoOnWithoutFile<E>(con, error, " (geometry dump not written)");
+  return std::nullopt;
 }
 
 // The whole program; returns the exit status.
 template <class E, class Con>
 int RunCalculator(Con& con) {
-  CoilParametersT<E> c;
-  RunState<E> s;
   std::string error;
   // Before the first question: the answers would be typed for nothing.
   const std::optional<RunDirectory> directory = RunDirectory::Claim(&error);
   if (!directory) return con.Fail(error);
-  con.Banner();
-  if (!EnterCoil<E>(c, con)) return con.EndOfInput();
+  CoilParametersT<E> c;
+  if (const std::optional<int> end = ConfirmCoil<E>(con, c)) return *end;
+  PreparedRun<E> run;
+  if (const std::optional<int> end = StartRun<E>(con, c, run)) return *end;
 
-  if (!WriteRunReportHeader<E>(c, &error)) return con.Fail(error);
-  // With the new report, the dump and maps of the run before it (of either
-  // edition: they share the report) and any partial file a stopped run left
-  // go: they belong to another coil, maybe another grid, and would mislead.
-  if (!RemoveEarlierRunFiles(&error) && !GoOnWithoutFile<E>(con, error, " (left from an earlier run)")) return 1;
-  const GaussSphere sphere = PlaceGaussSphere(c);
-  con.StartOfRun();
-  if (!WithinGridLimit<E>(c.Wall, c.Ceil)) return con.Fail(std::string(kGridLimitError));
-  std::optional<FieldGrid> grid = AllocateFieldGrid(c.Wall, c.Ceil, &error);
-  if (!grid) return con.Fail(error);
-  RasterizeElectrodes<E>(*grid, c);
-  MarkGaussCircle<E>(*grid, sphere.g0, c.PriH);
-  if (!WriteGeometryDump<E>(*grid, int(c.Wall), int(c.Ceil), &error) &&
-      !GoOnWithoutFile<E>(con, error, " (geometry dump not written)"))
-    return 1;
-
-  const PassesEnd end = RunPasses<E>(con, *grid, c, sphere, s);
-  if (end != PassesEnd::Failed && !SyncRunFiles<E>(con)) return 1;
-  switch (end) {
-    case PassesEnd::Failed: return 1;
-    case PassesEnd::Stopped: return 0;
-    case PassesEnd::EndOfInput: return con.EndOfInput();
-    case PassesEnd::Settled: break;
-  }
+  RunState<E> s;
+  if (const std::optional<int> end = RunPasses<E>(con, run.grid, run.c, run.sphere, s)) return *end;
   // The run is complete: the end of the input here is as good as an answer.
   con.FinalPrompt();
   return 0;

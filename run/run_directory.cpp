@@ -44,9 +44,16 @@ int ProbeError() {
 
 // The refusal while the run whose process number fd holds is under way.
 std::string UnderWay(int fd) {
-  char holder[32] = {};
-  const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
-  std::string pid(holder, n > 0 ? std::size_t(n) : 0);
+  // The holder writes its number, line end last, just after it has taken
+  // the lock: a run refused in that instant waits a moment for the line.
+  std::string pid;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char holder[32] = {};
+    const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+    pid.assign(holder, n > 0 ? std::size_t(n) : 0);
+    if (!pid.empty() && pid.back() == '\n') break;
+    ::usleep(2000);
+  }
   while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r')) pid.pop_back();
   return "another run is under way in this directory" + (pid.empty() ? std::string() : " (process " + pid + ")");
 }

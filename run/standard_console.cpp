@@ -1,10 +1,12 @@
 #include "run/standard_console.h"
 
 #include "core/review.h"
+#include "core/standard_texts.h"
+#include "evaluation/grounded_parts.h"
 
 namespace coilfreq {
 
-void StandardConsole::Banner() { out_ << kStandardBanner; }
+void StandardConsole::Banner() { out_ << StandardBanner(); }
 
 void StandardConsole::Ask(Question q, bool again) {
   const QuestionText& text = StandardQuestionText(q);
@@ -26,11 +28,11 @@ Answer StandardConsole::ReadAnswer(Question q) {
   return {r.status, double(r.value)};
 }
 
-void StandardConsole::ShowReview(const CoilParameters& c) { out_ << StandardReviewText(c); }
+void StandardConsole::ShowReview(const CoilParameters& c) { out_ << StandardReviewText(c, CheckGroundedParts(ConvertedCopy(c))); }
 
 Confirmation StandardConsole::Confirm() {
   for (;;) {
-    out_ << kStandardConfirmPrompt << std::flush;
+    out_ << standard::kConfirmPrompt << std::flush;
     const ReadReal r = reader_.NextReal();  // Qstr
     if (r.status == ReadStatus::EndOfInput) return Confirmation::EndOfInput;
     if (r.status == ReadStatus::Ok) return r.value == 0 ? Confirmation::No : Confirmation::Yes;
@@ -39,13 +41,11 @@ Confirmation StandardConsole::Confirm() {
 }
 
 void StandardConsole::StartOfRun() {
-  out_ << " Calculations are now under way!\n\n Type CONTROL-C to stop.\n\n"
-       << OutputFormat<StandardEdition>::kColumnHeader << '\n'
-       << std::flush;
+  out_ << standard::kStartOfRun << standard::kColumnHeader << '\n' << std::flush;
 }
 
 bool StandardConsole::FinalPrompt() {
-  out_ << " type any key and press return ?\n" << std::flush;
+  out_ << standard::kFinalPrompt << std::flush;
   std::string word;
   return reader_.NextWord(word);
 }

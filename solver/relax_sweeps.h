@@ -10,6 +10,8 @@
 // the floor, ceiling, wall and margin are never written.  Both editions share
 // this sweep: their constants are exact in either width.
 
+#include <cstddef>
+
 #include "core/coil_parameters.h"
 #include "grid/field_grid.h"
 #include "solver/sweep_scheduler.h"
@@ -23,6 +25,11 @@ void RelaxSweepsReference(FieldGrid& g, int Wall, int Ceil, int sweeps);
 // call's own (no tuning across calls).  threads = 0 takes as many threads as
 // the process may run on (fewer for small grids).
 void RelaxSweepsFast(FieldGrid& g, int Wall, int Ceil, int sweeps, int threads = 0);
+
+// The most memory RelaxSweepsFast takes besides the grid, for a room of Wall
+// columns swept on `threads` threads: each thread's buffer of the sweeps in
+// flight for its widest group, and the divisors of the radial term.
+std::size_t SweepBuffersBytes(int Wall, int threads);
 
 // One pass of the run: CountInc sweeps by the run's scheduler, then count
 // grows by CountInc.

@@ -11,10 +11,6 @@
 // group before.  Every value is computed from the same operands, in the same
 // order and with the same roundings as in the plain sweep.
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <cfenv>
 #include <exception>
@@ -27,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/available_threads.h"
 #include "grid/field_grid.h"
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_kernel.h"
@@ -44,6 +41,17 @@ std::size_t GroupBufferDoubles(int Wall, int Ceil, int vectors) {
 }
 std::size_t GroupMaskBytes(int Wall, int Ceil, int vectors) { return GroupBufferDoubles(Wall, Ceil, vectors); }
 
+}  // namespace sweep
+
+std::size_t SweepBuffersBytes(int Wall, int threads) {
+  // The widest group any kernel takes (RunPlan's `widest`).
+  const std::size_t scratch = sweep::GroupBufferDoubles(Wall, sweep::kMaxVectorsWide) * sizeof(double) +
+                              sweep::GroupMaskBytes(Wall, sweep::kMaxVectorsWide);
+  return std::size_t(threads) * scratch + (std::size_t(Wall) + 1) * sizeof(double);
+}
+
+namespace sweep {
+
 void WaitForProgress(const int* progress, int need) {
   // Spin a few microseconds (a step of the group before takes about that
   // long), then give the processor away at every look: the thread we wait
@@ -59,18 +67,6 @@ void WaitForProgress(const int* progress, int need) {
   }
 }
 
-int AvailableThreads() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return n;
-  }
-#endif
-  const unsigned hw = std::thread::hardware_concurrency();
-  return hw > 0 ? int(hw) : 1;
-}
 
 namespace {
 

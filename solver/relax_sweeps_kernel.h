@@ -71,7 +71,5 @@ bool HaveAvx512Kernel();
 // Waits until *progress >= need (another thread publishes it).
 void WaitForProgress(const int* progress, int need);
 
-// Number of processors the process may run on.
-int AvailableThreads();
 
 }  // namespace coilfreq::sweep

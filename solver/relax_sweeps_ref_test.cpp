@@ -4,6 +4,7 @@
 #include <random>
 
 #include "solver/relax_sweeps.h"
+#include "tests/editions.h"
 
 namespace coilfreq {
 namespace {
@@ -141,10 +142,11 @@ void ExpectPassCount() {
   RelaxSweeps(scheduler, *g, c, s);
   EXPECT_EQ(s.count, 3000);
 }
-TEST(RelaxSweeps, CountGrowsByAThousandPerPass) {
-  ExpectPassCount<StandardEdition>();
-  ExpectPassCount<ClassicEdition>();
-}
+template <class E>
+class RelaxSweepsByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(RelaxSweepsByEdition, testing::BothEditions);
+
+TYPED_TEST(RelaxSweepsByEdition, CountGrowsByAThousandPerPass) { ExpectPassCount<TypeParam>(); }
 
 }  // namespace
 }  // namespace coilfreq

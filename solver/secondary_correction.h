@@ -14,6 +14,19 @@ namespace coilfreq {
 
 inline constexpr const char* kSecondaryVoltageCorrection = " Secondary Voltage Correction";
 
+// The cells the correction rewrites: the secondary's column xs from the
+// winding's base row yb to its top row yt (each position plus 0.5, cut
+// towards zero, in both editions).  It reads the columns xs - 1 and xs + 1.
+struct CorrectionColumn {
+  int64_t xs, yb, yt;
+};
+template <class E>
+CorrectionColumn SecondaryCorrectionColumn(const CoilParametersT<E>& c) {
+  return {static_cast<int64_t>(std::trunc(double(c.SecD) / 2.0 + 0.5)),
+          static_cast<int64_t>(std::trunc(double(c.SecB) + 0.5)),
+          static_cast<int64_t>(std::trunc(double(c.SecL) + double(c.SecB) + 0.5))};
+}
+
 // Returns true when the correction ran (the caller prints its line first:
 // it is returned before the grid is touched through announce()).
 template <class E, class Announce>
@@ -22,9 +35,7 @@ bool CorrectSecondaryVoltage(FieldGrid& g, const CoilParametersT<E>& c, RunState
   // no longer ends the run, and a steep one is the field still moving.
   if (!(s.Cf1 == 0 && std::fabs(s.Erp) <= 1 && ChangeIsAgainstAPass(s))) return false;
   announce();
-  const int64_t xs = static_cast<int64_t>(std::trunc(double(c.SecD) / 2.0 + 0.5));
-  const int64_t yb = static_cast<int64_t>(std::trunc(double(c.SecB) + 0.5));
-  const int64_t yt = static_cast<int64_t>(std::trunc(double(c.SecL) + double(c.SecB) + 0.5));
+  const auto [xs, yb, yt] = SecondaryCorrectionColumn(c);
   for (int64_t y = yb; y <= yt; ++y)
     g.A(xs, y) = static_cast<float>((double(g.A(xs + 1, y)) + double(g.A(xs - 1, y))) / 2.0);
   const float top = g.A(xs, yt);

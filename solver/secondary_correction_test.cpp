@@ -3,6 +3,7 @@
 #include <string>
 
 #include "solver/secondary_correction.h"
+#include "tests/editions.h"
 
 namespace coilfreq {
 namespace {
@@ -56,10 +57,11 @@ void ExpectFlatNeighbours() {
     }
   }
 }
-TEST(CorrectSecondaryVoltage, FlatNeighboursEndAtTermV) {
-  ExpectFlatNeighbours<StandardEdition>();
-  ExpectFlatNeighbours<ClassicEdition>();
-}
+template <class E>
+class CorrectSecondaryVoltageByEdition : public ::testing::Test {};
+TYPED_TEST_SUITE(CorrectSecondaryVoltageByEdition, testing::BothEditions);
+
+TYPED_TEST(CorrectSecondaryVoltageByEdition, FlatNeighboursEndAtTermV) { ExpectFlatNeighbours<TypeParam>(); }
 
 // A profile that is not flat: the factor comes from the averaged top cell and
 // every averaged cell is scaled by it, each result stored as a float.
@@ -78,10 +80,7 @@ void ExpectScaledProfile() {
     EXPECT_EQ(k.g.A(5, y), float(double(Cf1) * double(mean))) << y;
   }
 }
-TEST(CorrectSecondaryVoltage, ScalesTheAveragedProfile) {
-  ExpectScaledProfile<StandardEdition>();
-  ExpectScaledProfile<ClassicEdition>();
-}
+TYPED_TEST(CorrectSecondaryVoltageByEdition, ScalesTheAveragedProfile) { ExpectScaledProfile<TypeParam>(); }
 
 // The trigger: not on the first pass (Erp starts at 100), once when the last
 // change was at most 1 %, and never again once it has run.
@@ -125,9 +124,8 @@ void ExpectTrigger() {
   EXPECT_EQ(k.g.A(5, 8), corrected.A(5, 8));
   EXPECT_EQ(s.Cf1, 10.0f);
 }
-TEST(CorrectSecondaryVoltage, RunsOnceWhenTheChangeIsAtMostOnePercent) {
-  ExpectTrigger<StandardEdition>();
-  ExpectTrigger<ClassicEdition>();
+TYPED_TEST(CorrectSecondaryVoltageByEdition, RunsOnceWhenTheChangeIsAtMostOnePercent) {
+  ExpectTrigger<TypeParam>();
   EXPECT_EQ(std::string(kSecondaryVoltageCorrection), " Secondary Voltage Correction");
 }
 
@@ -167,10 +165,7 @@ void ExpectDueRule() {
     EXPECT_EQ(Correct(c, s), k.due ? 1 : 0) << "after pass " << k.passes << ", change " << k.Erp;
   }
 }
-TEST(CorrectSecondaryVoltage, DueAfterAChangeOfAtMostOnePercentInSize) {
-  ExpectDueRule<StandardEdition>();
-  ExpectDueRule<ClassicEdition>();
-}
+TYPED_TEST(CorrectSecondaryVoltageByEdition, DueAfterAChangeOfAtMostOnePercentInSize) { ExpectDueRule<TypeParam>(); }
 
 }  // namespace
 }  // namespace coilfreq

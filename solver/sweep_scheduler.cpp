@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/available_threads.h"
 #include "solver/relax_sweeps_kernel.h"
 
 namespace coilfreq {
@@ -42,7 +43,7 @@ void SweepScheduler::Record(std::size_t i, double seconds) {
 
 void SweepScheduler::Sweep(FieldGrid& g, int Wall, int Ceil, int sweeps) {
   if (sweeps <= 0) return;
-  const int available = threads_ == 0 ? sweep::AvailableThreads() : threads_;
+  const int available = threads_ == 0 ? AvailableThreads() : threads_;
   if (Wall != Wall_ || Ceil != Ceil_ || sweeps != sweeps_ || available != available_)
     Replan(Wall, Ceil, sweeps, available);
   const std::size_t i = Choose();

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/expected_run.h"
 #include "tests/program_runner.h"
 
 namespace coilfreq::testing {
@@ -37,13 +38,6 @@ const char* const kFiles[] = {"output.txt", "Diag.xls", "Voutput.xls", "Soutput.
 
 ProgramRun RunClassic(const std::string& input, const fs::path& dir) {
   return RunProgram(COILFREQ_CLASSIC_BIN, input, dir);
-}
-
-// Every line of the file ends with a carriage return and a line feed.
-bool AllLinesCrlf(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
-  return text.empty() || text.back() == '\n';
 }
 
 // The run report with its third line, the clock's, replaced by a mark.
@@ -70,28 +64,16 @@ bool IsClockLine(const std::string& report) {
 }
 
 void ExpectRunMatches(const std::string& name) {
-  const fs::path expected = kExpected / name;
-  const fs::path dir = FreshDirectory("classic-" + name);
-  const ProgramRun run = RunClassic(ReadFile(expected / "input.txt"), dir);
-  const bool update = std::getenv("COILFREQ_UPDATE_EXPECTED") != nullptr;
-  if (update) WriteFile(expected / "console.txt", run.out);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err, "");
+  // The run report's clock line shows when it ran; the rest is as kept.
+  auto compare = [](const std::string& file, const std::string& got, const std::string& kept) {
+    if (file != "output.txt") return ExpectSameBytes(file, got, kept);
+    EXPECT_TRUE(IsClockLine(got)) << got.substr(0, 120);
+    EXPECT_EQ(WithoutClockLine(got), WithoutClockLine(kept));
+  };
+  const ProgramRun run = testing::ExpectRunMatches(COILFREQ_CLASSIC_BIN, kExpected / name, "classic-" + name,
+                                                   {std::begin(kFiles), std::end(kFiles)}, compare);
   // Neither colours nor clearing go to a file or a pipe.
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(run.out, ReadFile(expected / "console.txt"));
-  for (const char* file : kFiles) {
-    const std::string text = ReadFile(dir / file);
-    if (update) WriteFile(expected / file, text);
-    EXPECT_TRUE(AllLinesCrlf(text)) << file;
-    if (std::string(file) == "output.txt") {
-      EXPECT_TRUE(IsClockLine(text)) << text.substr(0, 120);
-      EXPECT_EQ(WithoutClockLine(text), WithoutClockLine(ReadFile(expected / file)));
-    } else {
-      EXPECT_TRUE(text == ReadFile(expected / file)) << file << " differs from " << (expected / file);
-    }
-  }
-  fs::remove_all(dir);
 }
 
 // Centimetres, a terminated coil with a toroid and a sphere above it, a

@@ -63,7 +63,6 @@ TEST(Examples, EachRunsInTheStandardEditionToItsStop) {
   }
 }
 
-#ifdef COILFREQ_CLASSIC_BIN
 TEST(Examples, EachRunsInTheClassicEditionToItsStop) {
   for (const char* name : kNames) {
     SCOPED_TRACE(name);
@@ -79,7 +78,6 @@ TEST(Examples, EachRunsInTheClassicEditionToItsStop) {
     fs::remove_all(dir);
   }
 }
-#endif
 
 // Standard: array size, the coil's answers, confirmation 1, a word for the
 // final prompt.  Classic: the coil's answers one per line, "y", an empty line.

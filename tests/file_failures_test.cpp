@@ -19,12 +19,14 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "output/text_file.h"
 #include "tests/background_program.h"
+#include "tests/files.h"
 #include "tests/program_runner.h"
 #include "tests/run_report.h"
 #include "tests/temp_dir.h"
@@ -160,7 +162,6 @@ TEST(FileFailures, MapReplacedByADirectoryBetweenPassesAndBack) {
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), 128 + SIGINT);
   EXPECT_EQ(run.Err(), warning + again);
-  for (const std::string& name : FilesIn(dir)) EXPECT_NE(name.rfind("voutput.xls.", 0), 0u) << name;
   ExpectWholeMaps(dir);
   fs::remove_all(dir);
 }
@@ -320,7 +321,8 @@ TEST_P(ShortOf, RunsOnWithFewerThreads) {
     }
     options.process_limit = 1;
   }
-  BackgroundProgram run(COILFREQ_BIN, std::to_string(c.array_size) + kCoil + "x\n", dir, options);
+  const std::string program = options.user != 0 ? ProgramAnyUserMayRun(COILFREQ_BIN) : std::string(COILFREQ_BIN);
+  BackgroundProgram run(program, std::to_string(c.array_size) + kCoil + "x\n", dir, options);
   auto records = [&] {
     std::string header;
     std::vector<std::string> r;
@@ -374,7 +376,6 @@ TEST_F(CreatedFile, ReplacesTheOldOnlyWhenWhole) {
 }
 
 
-#ifdef COILFREQ_CLASSIC_BIN
 // The classic edition stops at the first file it cannot write, with the
 // message naming it; the run report keeps its header and the records of the
 // passes before, whole.
@@ -411,6 +412,9 @@ struct ClassicCase {
   int records;       // records in the run report when it stops; -1: no report
   const char* reason;
 };
+
+// The test list shows the file and the error after the case's name.
+void PrintTo(const ClassicCase& c, std::ostream* os) { *os << c.file << ": " << c.reason; }
 
 class ClassicFileFailure : public ::testing::TestWithParam<ClassicCase> {};
 
@@ -455,6 +459,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassicCase{"PotentialMapOnAFullDisk", "Voutput.xls", false, 1, "No space left on device"},
                       ClassicCase{"GradientMapOnAFullDisk", "Soutput.xls", false, 1, "No space left on device"}),
     [](const ::testing::TestParamInfo<ClassicCase>& info) { return std::string(info.param.name); });
-#endif
 }  // namespace
 }  // namespace coilfreq::testing

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,19 @@ struct Case {
   // line: its grid of 14400 room cells is finer than the standard's at 50.
   Expect classic;
 };
+
+// The test list shows, after a case's name, what each edition is expected to
+// do with it (not the bytes of the struct).
+const char* OutcomeName(Outcome o) {
+  switch (o) {
+    case Outcome::Runs: return "runs";
+    case Outcome::SentBack: return "sent back";
+  }
+  return "?";
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << "standard " << OutcomeName(c.standard.outcome) << ", classic " << OutcomeName(c.classic.outcome);
+}
 
 // Array size 50, inches, terminated, ceiling 96, walls 60: at the final scale
 // of 0.444 cells an inch the room is 27 by 43 cells and the grid 31 by 47
@@ -197,7 +211,6 @@ TEST_P(HostileDialogue, StandardRunsToItsStopOrSaysWhatDoesNotFit) {
   fs::remove_all(dir);
 }
 
-#ifdef COILFREQ_CLASSIC_BIN
 TEST_P(HostileDialogue, ClassicRunsToItsStopOrSaysWhatDoesNotFit) {
   const Case& c = GetParam();
   // One answer a line, without the array size; yes, and Return at the end.
@@ -220,7 +233,6 @@ TEST_P(HostileDialogue, ClassicRunsToItsStopOrSaysWhatDoesNotFit) {
   if (c.classic.outcome == Outcome::Runs) ExpectWholeFiles(dir, "Diag.xls", "Voutput.xls", "Soutput.xls");
   fs::remove_all(dir);
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Both, HostileDialogue, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -71,7 +71,7 @@ class KilledDuringMaps : public InTempDir {
     const GaussSphere sphere = PlaceGaussSphere(c);
     FieldGrid g = *AllocateFieldGrid(c.Wall, c.Ceil);
     RasterizeElectrodes<E>(g, c);
-    MarkGaussCircle<E>(g, sphere.g0, c.PriH);
+    MarkGaussCircle<E>(g, {sphere.g0, sphere.y_zero});
     RunState<E> s;
     SweepScheduler scheduler;
     std::vector<Pass> out;

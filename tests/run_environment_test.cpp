@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/background_program.h"
+#include "tests/files.h"
 #include "tests/program_runner.h"
 #include "tests/run_report.h"
 
@@ -194,7 +195,8 @@ TEST(SharedDirectory, StaleLockOfAnotherUserGivesWay) {
     fs::permissions(dir / "coilfreq.lock", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                                fs::perms::others_read);
     WriteFile(io / "stdin", kTypical);
-    const Started s = Start(COILFREQ_BIN, dir, io, (io / "stdin").string(), Output::ToFile, kNobody);
+    const Started s =
+        Start(ProgramAnyUserMayRun(COILFREQ_BIN), dir, io, (io / "stdin").string(), Output::ToFile, kNobody);
     ASSERT_GT(s.pid, 0);
     EXPECT_EQ(WaitFor(s.pid).status, 0) << ReadFile(io / "stderr");
     EXPECT_EQ(ReadFile(dir / "output.txt"), ReadFile(kStandardData / "output.txt"));

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "grid/field_grid.h"
+#include "tests/expected_run.h"
 #include "tests/program_runner.h"
 
 namespace coilfreq::testing {
@@ -19,29 +20,8 @@ namespace fs = std::filesystem;
 const fs::path kExpected = fs::path(COILFREQ_TEST_DATA) / "standard";
 const char* const kFiles[] = {"output.txt", "diag.xls", "voutput.xls", "soutput.xls"};
 
-// Every line of the file ends with a carriage return and a line feed.
-bool AllLinesCrlf(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
-  return text.empty() || text.back() == '\n';
-}
-
 void ExpectRunMatches(const std::string& name) {
-  const fs::path expected = kExpected / name;
-  const fs::path dir = FreshDirectory(name);
-  const ProgramRun run = RunProgram(COILFREQ_BIN, ReadFile(expected / "input.txt"), dir);
-  const bool update = std::getenv("COILFREQ_UPDATE_EXPECTED") != nullptr;
-  if (update) WriteFile(expected / "console.txt", run.out);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, ReadFile(expected / "console.txt"));
-  for (const char* file : kFiles) {
-    const std::string text = ReadFile(dir / file);
-    if (update) WriteFile(expected / file, text);
-    EXPECT_TRUE(AllLinesCrlf(text)) << file;
-    EXPECT_TRUE(text == ReadFile(expected / file)) << file << " differs from " << (expected / file);
-  }
-  fs::remove_all(dir);
+  testing::ExpectRunMatches(COILFREQ_BIN, kExpected / name, name, {std::begin(kFiles), std::end(kFiles)});
 }
 
 TEST(StandardProgram, TypicalCoilRunsToItsStop) { ExpectRunMatches("typical50"); }

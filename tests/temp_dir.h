@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
+
+#include "tests/files.h"
 
 namespace coilfreq::testing {
 
@@ -17,25 +17,19 @@ class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "coilfreq-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    dir_ = std::make_unique<TempDirectory>();
+    std::filesystem::current_path(dir_->path());
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    dir_.reset();
   }
   // The whole file, byte for byte.
-  static std::string Slurp(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string Slurp(const std::string& name) { return ReadFile(name); }
 
  private:
   std::filesystem::path previous_;
-  std::filesystem::path dir_;
+  std::unique_ptr<TempDirectory> dir_;
 };
 
 }  // namespace coilfreq::testing

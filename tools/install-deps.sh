@@ -1,20 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build uses, where they are missing and the
-# user may install (root).  cairo is optional: without it coilfreq-plot is
-# skipped and the calculators still build and test.
+# Installs the Debian packages the build and the tests use, where they are
+# missing and the user may install them: as root, or through sudo where it
+# asks for no password.  Otherwise it prints the one command that installs
+# them and goes on; the build then says at its end what it left out.
+#
+# Needed: cmake, g++ (a C++20 compiler), make, libgtest-dev and libgmock-dev
+# (GoogleTest), libbenchmark-dev (Google Benchmark).  Optional: pkg-config
+# and libcairo2-dev (cairo), without which coilfreq-plot, coilfreq-study and
+# their tests are left out while the calculators still build and test.
 set -u
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
-[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
+command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
+[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-pkg-config --exists cairo 2>/dev/null || need+=(pkg-config libcairo2-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+pkg-config --exists cairo 2>/dev/null || need+=(libcairo2-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" != 0 ]; then
-  echo "install-deps: missing packages (install them as root): ${need[*]}" >&2
+
+if [ "$(id -u)" = 0 ]; then
+  as_root=(env DEBIAN_FRONTEND=noninteractive)
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+  as_root=(sudo -n env DEBIAN_FRONTEND=noninteractive)
+else
+  echo "install-deps: missing packages; install them with:" >&2
+  echo "  sudo apt-get install ${need[*]}" >&2
   exit 0
 fi
-export DEBIAN_FRONTEND=noninteractive
-{ apt-get update -qq && apt-get install -y -qq "${need[@]}"; } >/dev/null 2>&1 ||
+if ! command -v apt-get >/dev/null; then
+  echo "install-deps: missing packages (Debian names, no apt-get here): ${need[*]}" >&2
+  exit 0
+fi
+echo "install-deps: installing ${need[*]}" >&2
+{ "${as_root[@]}" apt-get update -qq && "${as_root[@]}" apt-get install -y -qq "${need[@]}"; } >/dev/null 2>&1 ||
   echo "install-deps: could not install ${need[*]}; going on without them" >&2
 exit 0

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, twice: the normal build (build/),
-# then the same library, programs and tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/).  The end-to-end tests start the
-# sanitized programs, so a whole run of each edition is checked as well.
+# Builds everything and runs every test: the normal build (build/), the
+# kernels' tests of a clang build (build-clang/), then the same library,
+# programs and tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/).  The end-to-end tests start the sanitized programs, so a
+# whole run of each edition is checked as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What the build and the tests need, installed where missing and allowed
+# (cairo's picture tests are left out without it, and the build says so).
+bash tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"

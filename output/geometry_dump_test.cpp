@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "grid/geometry_dump.h"
+#include "output/geometry_dump.h"
 #include "tests/temp_dir.h"
 
 namespace coilfreq {

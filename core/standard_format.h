@@ -1,7 +1,7 @@
 #pragma once
 // The standard edition's number texts: C's "%lf" (fixed, six decimals).
 //
-// The field maps hold millions of values a pass, so AppendLfBlank formats
+// The field maps hold millions of values a pass, so AppendPercentLfBlank formats
 // them itself: the value's exact binary fraction is scaled by 10^6 in 128-bit
 // integers and rounded half to even, which is what "%lf" does in the default
 // rounding mode.  Values too large for that path go through std::to_chars,
@@ -16,7 +16,7 @@
 namespace coilfreq {
 
 // v in fixed notation with six decimals, exactly as "%lf" writes it.
-inline std::string FormatLf(double v) {
+inline std::string FormatPercentLf(double v) {
   char buf[400];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
   return std::string(buf, r.ptr);
@@ -58,7 +58,7 @@ inline char* WriteWhole(char* p, uint64_t n) {
 
 // Writes "%lf" of v at p and returns the end; p must have room for 32 chars
 // when |v| < 2^43, else for 400.
-inline char* WriteLf(char* p, double v) {
+inline char* WritePercentLf(char* p, double v) {
   const double magnitude = std::fabs(v);
   if (!(magnitude < 8796093022208.0)) {  // 2^43, and inf and nan
     return std::to_chars(p, p + 400, v, std::chars_format::fixed, 6).ptr;
@@ -101,16 +101,16 @@ inline char* WriteLf(char* p, double v) {
 }  // namespace detail
 
 // Appends v as "%lf " does: six decimals and one blank.
-inline void AppendLfBlank(std::string& out, double v) {
-  if (std::fabs(v) < 8796093022208.0) {  // the 32 chars' case of WriteLf
+inline void AppendPercentLfBlank(std::string& out, double v) {
+  if (std::fabs(v) < 8796093022208.0) {  // the 32 chars' case of WritePercentLf
     char buf[32];
-    char* end = detail::WriteLf(buf, v);
+    char* end = detail::WritePercentLf(buf, v);
     *end++ = ' ';
     out.append(buf, std::size_t(end - buf));
     return;
   }
   char buf[420];
-  char* end = detail::WriteLf(buf, v);
+  char* end = detail::WritePercentLf(buf, v);
   *end++ = ' ';
   out.append(buf, std::size_t(end - buf));
 }

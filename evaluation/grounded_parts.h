@@ -8,17 +8,13 @@
 // radius g0 - 0.5 about (0, y_zero).
 
 #include "core/coil_parameters.h"
+#include "core/review.h"
 #include "evaluation/gauss_sphere.h"
 #include "grid/rasterize.h"
 
 namespace coilfreq {
 
-struct GroundedParts {
-  bool primary_inverted = false;  // inner diameter over the outer: nothing drawn
-  bool primary_inside = false;    // some point of the primary lies inside the sphere
-  bool rail_inside = false;       // the strike rail's point lies inside it
-};
-
+// What the review says of the grounded parts of the converted record.
 template <class E>
 GroundedParts CheckGroundedParts(const CoilParametersT<E>& cells) {
   const GaussSphere sphere = PlaceGaussSphere(cells);

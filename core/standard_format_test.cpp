@@ -1,4 +1,4 @@
-#include "output/standard_format.h"
+#include "core/standard_format.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ std::string Printf(double v) {
 
 std::string Appended(double v) {
   std::string out;
-  AppendLfBlank(out, v);
+  AppendPercentLfBlank(out, v);
   return out;
 }
 

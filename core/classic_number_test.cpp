@@ -1,4 +1,4 @@
-#include "output/classic_number.h"
+#include "core/classic_number.h"
 
 #include <gtest/gtest.h>
 

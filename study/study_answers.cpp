@@ -1,0 +1,164 @@
+#include "study/study_answers.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <sstream>
+#include <string_view>
+
+#include "core/dialogue.h"
+#include "core/number_reader.h"
+#include "core/review.h"
+#include "evaluation/grounded_parts.h"
+#include "grid/grid_limit.h"
+#include "run/grid_fit.h"
+#include "run/main_sequence.h"
+#include "study/study_names.h"
+
+namespace coilfreq::study {
+
+namespace {
+
+// A message or warning as one line: no blanks around it, no line end.
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\n')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+bool ValueIsOne(const std::string& text) { return std::strtod(text.c_str(), nullptr) == 1.0; }
+
+// The console the dialogue and the confirmation talk to while a study reads
+// answers: it shows nothing, takes the answers from a text, and stops at the
+// first answer the program would refuse, keeping its message.
+class QuietConsole {
+ public:
+  explicit QuietConsole(const std::string& text) : in_(text), reader_(in_) {}
+
+  void Ask(Question q, bool) { current_ = q; }
+  Answer ReadAnswer(Question q) {
+    if (!refused_.empty()) return {ReadStatus::EndOfInput, 0};
+    Answer a;
+    if (q == Question::Units) {
+      const ReadInteger r = reader_.NextInteger();
+      a = {r.status, double(r.value)};
+      if (a.status == ReadStatus::Ok) answer[size_t(q)] = std::to_string(r.value);
+    } else {
+      const ReadReal r = reader_.NextReal();
+      a = {r.status, double(r.value)};
+      if (a.status == ReadStatus::Ok) answer[size_t(q)] = DialogueText(r.value);
+    }
+    if (a.status == ReadStatus::Ok) asked[size_t(q)] = true;
+    return a;
+  }
+  void Reject(std::string_view message) { Refuse(message); }
+  void ShowReview(const CoilParameters& c) {
+    warnings.clear();
+    std::istringstream review(StandardReviewText(c, CheckGroundedParts(ConvertedCopy(c))));
+    for (std::string line; std::getline(review, line);)
+      if (line.find("WARNING!") != std::string::npos) warnings.push_back(Trimmed(line));
+  }
+  Confirmation Confirm() {
+    if (!refused_.empty()) return Confirmation::EndOfInput;
+    const ReadReal r = reader_.NextReal();
+    if (r.status == ReadStatus::EndOfInput) return Confirmation::EndOfInput;
+    if (r.status != ReadStatus::Ok) {
+      Refuse(r.status == ReadStatus::NotFinite ? msg::kNotFinite : msg::kNotANumber);
+      return Confirmation::EndOfInput;
+    }
+    if (r.value == 0) {
+      // Answered no: the dialogue starts again and its answers count anew.
+      asked.fill(false);
+      return Confirmation::No;
+    }
+    return Confirmation::Yes;
+  }
+  void Refuse(std::string_view message) {
+    if (refused_.empty()) {
+      refused_ = Trimmed(message);
+      refused_question = current_;
+    }
+  }
+
+  const std::string& refused() const { return refused_; }
+
+  std::array<std::optional<std::string>, kQuestions> answer;
+  std::array<bool, kQuestions> asked{};
+  std::vector<std::string> warnings;
+  Question refused_question = Question::ArraySize;
+
+ private:
+  std::istringstream in_;
+  StreamNumberReader reader_;
+  std::string refused_;
+  Question current_ = Question::ArraySize;
+};
+
+}  // namespace
+
+std::string DialogueText(float v) {
+  char buf[128];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+bool ReadBaseAnswers(const std::string& contents, BaseAnswers& base, std::string& error) {
+  QuietConsole con(contents);
+  CoilParameters c;
+  const bool entered = EnterCoil<StandardEdition>(c, con);
+  if (!con.refused().empty()) {
+    error = "the answer to '" + QuestionLine(con.refused_question) + "' (" +
+            std::string(NameOf(con.refused_question).name) + ") is refused: " + con.refused();
+    return false;
+  }
+  if (!entered) {
+    error = "the answers end before the confirmation";
+    return false;
+  }
+  base = BaseAnswers{};
+  base.bare = c.Bare == 1;
+  for (size_t q = 0; q < kQuestions; ++q)
+    if (con.asked[q] || NameOf(Question(q)).terminal) base.text[q] = con.answer[q];
+  return true;
+}
+
+std::string VariantAnswers(const BaseAnswers& base, const std::vector<AnswerValue>& values) {
+  std::array<std::optional<std::string>, kQuestions> text = base.text;
+  for (const auto& [q, value] : values) text[size_t(q)] = value;
+  // The coil type decides whether the terminal questions come.
+  const bool bare = text[size_t(Question::Bare)] && ValueIsOne(*text[size_t(Question::Bare)]);
+  std::string answers;
+  for (size_t q = 0; q < kQuestions; ++q) {
+    if (bare && NameOf(Question(q)).terminal) continue;
+    if (!text[q]) return {};
+    answers += *text[q] + "\n";
+  }
+  return answers + "1\nx\n";
+}
+
+VariantCheck CheckVariant(const std::string& answers) {
+  VariantCheck check;
+  QuietConsole con(answers);
+  const bool entered = EnterCoil<StandardEdition>(check.record, con);
+  check.warnings = con.warnings;
+  if (!con.refused().empty()) {
+    check.refused = con.refused();
+  } else if (!entered) {
+    check.refused = "the answers end before the confirmation";
+  } else {
+    const CoilParameters cells = ConvertedCopy(check.record);
+    // Refused with the reason when the coil does not fit.
+    if (CoilFitsGrid<StandardEdition>(cells, &check.refused) && !WithinGridLimit<StandardEdition>(cells.Wall, cells.Ceil))
+      check.refused = std::string(kGridLimitError);
+  }
+  return check;
+}
+
+}  // namespace coilfreq::study
+
+namespace coilfreq::study {
+bool DialogueRecord(const std::string& answers, CoilParameters& record) {
+  QuietConsole con(answers);
+  record = CoilParameters{};
+  return EnterCoil<StandardEdition>(record, con) && con.refused().empty();
+}
+}  // namespace coilfreq::study

@@ -1,0 +1,58 @@
+#pragma once
+// A study's answers: the coil of an answers file, read through the standard
+// edition's own dialogue, and the answers of each variant, checked the same
+// way before anything is run.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/coil_parameters.h"
+#include "core/dialogue_texts.h"
+
+namespace coilfreq::study {
+
+inline constexpr size_t kQuestions = 22;
+
+// The accepted answers of an answers file, each as text the dialogue reads
+// back to the same value.  Where the file answers no to the confirmation and
+// starts again, the last round's answers count; a terminal answer given in an
+// earlier round is kept for a variant that is terminated.
+struct BaseAnswers {
+  std::array<std::optional<std::string>, kQuestions> text;
+  bool bare = false;
+};
+
+// Reads the dialogue's answers from the contents of an answers file.  False
+// when the dialogue refuses an answer or the file ends before the confirmation;
+// error then says which answer and why.
+bool ReadBaseAnswers(const std::string& contents, BaseAnswers& base, std::string& error);
+
+using AnswerValue = std::pair<Question, std::string>;
+
+// The shortest text that the dialogue reads back to the same float.
+std::string DialogueText(float value);
+
+// The whole input of one standard-edition run: every answer of the base in the
+// dialogue's order with the given values in their place, one to the
+// confirmation and a word for the final prompt.  Empty when a terminated
+// variant needs a terminal answer the base does not have.
+std::string VariantAnswers(const BaseAnswers& base, const std::vector<AnswerValue>& values);
+
+// What the dialogue, the review and the grid make of a variant's answers.
+struct VariantCheck {
+  std::string refused;                // the program's own message; empty when it runs
+  std::vector<std::string> warnings;  // the review's warnings
+  CoilParameters record;              // in user units, as confirmed
+};
+VariantCheck CheckVariant(const std::string& answers);
+
+}  // namespace coilfreq::study
+
+namespace coilfreq::study {
+// The record the dialogue fills from a variant's answers, in user units;
+// false when it refuses them.
+bool DialogueRecord(const std::string& answers, CoilParameters& record);
+}  // namespace coilfreq::study

@@ -1,0 +1,160 @@
+#include "study/study_answers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/conversion.h"
+#include "study/target_search.h"
+
+namespace coilfreq::study {
+namespace {
+
+std::string Example(const std::string& name) {
+  std::ifstream in(std::string(COILFREQ_EXAMPLES) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+BaseAnswers Typical() {
+  BaseAnswers base;
+  std::string error;
+  EXPECT_TRUE(ReadBaseAnswers(Example("typical.txt"), base, error)) << error;
+  return base;
+}
+
+TEST(StudyAnswers, AVariantIsTheFileWithOneAnswerInItsPlace) {
+  const BaseAnswers base = Typical();
+  // The typical file's answers, one a line, the terminal height replaced.
+  EXPECT_EQ(VariantAnswers(base, {{Question::TermH, "52.5"}}),
+            "200\n3\n2\n96\n60\n20\n6\n24\n20\n0\n0\n20\n4.5\n24\n50\n52.5\n4\n16\n0\n0\n0\n1\n1\nx\n");
+  // Made bare, the coil skips the six terminal questions.
+  EXPECT_EQ(VariantAnswers(base, {{Question::Bare, "1"}}),
+            "200\n3\n1\n96\n60\n20\n6\n24\n20\n0\n0\n20\n4.5\n24\n50\n1\n1\nx\n");
+}
+
+TEST(StudyAnswers, AFileThatStartsAgainCountsItsLastRound) {
+  // The first round is terminated with other sizes and answered no; the
+  // second is the typical coil.
+  const std::string typical = Example("typical.txt");
+  const std::string first = "300\n3\n2\n90\n60\n1\n2\n3\n4\n0\n0\n5\n6\n7\n8\n9\n10\n11\n0\n0\n0\n1\n0\n";
+  BaseAnswers base;
+  std::string error;
+  ASSERT_TRUE(ReadBaseAnswers(first + typical, base, error)) << error;
+  EXPECT_EQ(VariantAnswers(base, {}), typical);
+}
+
+TEST(StudyAnswers, FilesTheDialogueRefusesOrThatEndEarly) {
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"200\n3\n2\n96\n40\n", "the answer to 'How FAR are the WALLs from the coil?' (walls) is refused: "
+                              "The walls are too close to the coil!"},
+      {"200\n7\n", "the answer to 'Input the measurement UNITs you are using.' (units) is refused: Try again!"},
+      {"200\n3\n2\n96\n60\nabc\n", "the answer to 'What is the HEIGHT from the floor to the INNER TURN of the "
+                                   "PRIMARY coil?' (primary-inner-height) is refused: That is not a number!"},
+      {"200\n3\n2\n96\n60\n20\n", "the answers end before the confirmation"},
+      {"", "the answers end before the confirmation"},
+  };
+  for (const Case& c : cases) {
+    BaseAnswers base;
+    std::string error;
+    EXPECT_FALSE(ReadBaseAnswers(c.text, base, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TEST(StudyAnswers, VariantsAreCheckedWithTheProgramsOwnMessages) {
+  const BaseAnswers base = Typical();
+  struct Case {
+    Question q;
+    std::string value;
+    std::string refused;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {Question::TermH, "48", "", {}},
+      {Question::Wall, "40", "The walls are too close to the coil!", {}},
+      {Question::Wall, "100", "", {"WARNING! - Walls are further than the ceiling height."}},
+      {Question::SecL, "20", "", {"WARNING! - Coil is less than 1/4 of the room height."}},
+      {Question::SecInd, "0", "Must be greater than zero!", {}},
+      {Question::TermV, "0.5", "Must be greater than or equal to 1!", {}},
+      {Question::Units, "2.5", "Must input 1 or 2!", {}},
+      {Question::SecD, "0.1", "The secondary's radius is less than one grid cell: use a larger diameter or array size!",
+       {}},
+      {Question::TermH, "100", "the column up to the first terminal does not fit in the grid: it reaches above the ceiling", {}},
+  };
+  for (const Case& c : cases) {
+    const VariantCheck check = CheckVariant(VariantAnswers(base, {{c.q, c.value}}));
+    if (c.refused.empty()) {
+      EXPECT_EQ(check.refused, "") << c.value;
+    } else {
+      // The message as the program words it (where it is refused, it may
+      // also begin with a capital and end with "!").
+      EXPECT_NE(check.refused.find(c.refused.substr(1)), std::string::npos) << c.value << ": " << check.refused;
+    }
+    EXPECT_EQ(check.warnings, c.warnings) << c.value;
+  }
+}
+
+TEST(TargetSearch, CellPositionsAreTheLeastValueOfEveryStep) {
+  const BaseAnswers base = Typical();
+  const std::vector<CellPosition> positions = CellPositions(base, Question::TermH, "40", "60");
+  // 2.2222 cells an inch: 40 inches are 89 cells, 60 are 133.
+  ASSERT_EQ(positions.size(), 45u);
+  EXPECT_EQ(positions.front().value, "40");
+  EXPECT_EQ(positions.front().cells, 89);
+  EXPECT_EQ(positions.back().cells, 133);
+  auto cells = [&](const std::string& v) {
+    CoilParameters c;
+    EXPECT_TRUE(DialogueRecord(VariantAnswers(base, {{Question::TermH, v}}), c));
+    return ConvertedCopy(c).TermH;
+  };
+  for (size_t i = 1; i < positions.size(); ++i) {
+    SCOPED_TRACE(positions[i].value);
+    EXPECT_EQ(positions[i].cells, positions[i - 1].cells + 1);
+    EXPECT_EQ(cells(positions[i].value), positions[i].cells);
+    // Step k begins at (k - 0.5) / 2.2222 inches and is 0.45 inches wide;
+    // its value is the shortest decimal in it.
+    const double boundary = (double(positions[i].cells) - 0.5) * 4.5 / 10;
+    EXPECT_GE(std::stod(positions[i].value), boundary - 1e-5);
+    EXPECT_LT(std::stod(positions[i].value), boundary + 0.45);
+  }
+  EXPECT_EQ(positions[1].value, "40.3");  // from 40.275 inches
+  EXPECT_EQ(positions[2].value, "41");    // from 40.725 inches
+}
+
+TEST(TargetSearch, ValuesBetweenAreShortAndStrictlyInside) {
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* between;
+  } cases[] = {
+      {"8", "24", "12"},        // the shortest in the middle half, 12 to 20
+      {"16", "17", "16.3"},
+      {"16.1", "16.13", "16.11"},
+      {"0", "0.001", "0.0003"},
+      {"16.11505", "16.11506", "16.115053"},
+      {"16.115053", "16.115056", ""},  // neighbouring floats: nothing between
+      {"1", "1.0000001", ""},
+      {"5", "5", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValueBetween(c.a, c.b), c.between) << c.a << " " << c.b;
+}
+
+TEST(TargetSearch, TheDrawingOfATerminalChangesOnlyWhereItsPointsDo) {
+  const BaseAnswers base = Typical();
+  auto drawing = [&](const std::string& v) { return *DrawingOf(VariantAnswers(base, {{Question::TermD, v}})); };
+  // 16 inches are 35.56 cells; a thousandth of an inch moves no point.
+  EXPECT_EQ(drawing("16"), drawing("16.001"));
+  EXPECT_NE(drawing("16"), drawing("17"));
+  // Only the toroid moves: the column and the secondary stay as they are.
+  const Drawing d16 = drawing("16"), d17 = drawing("17");
+  EXPECT_EQ(d16.g0, d17.g0);
+  EXPECT_FALSE(DrawingOf(VariantAnswers(base, {{Question::TermD, "-1"}})));
+}
+
+}  // namespace
+}  // namespace coilfreq::study

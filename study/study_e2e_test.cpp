@@ -1,0 +1,374 @@
+// coilfreq-study as a user meets it: the real program, started with its
+// arguments in a directory of its own, running the real coilfreq.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/program_runner.h"
+
+namespace coilfreq::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTypical = std::string(COILFREQ_EXAMPLES) + "/typical.txt";
+const std::string kBare = std::string(COILFREQ_EXAMPLES) + "/bare.txt";
+
+struct Started {
+  pid_t pid = -1;
+  fs::path out, err;
+};
+
+// Under the leak checker the program's standard error is what it writes
+// itself: no report of the suppressions that cairo's fonts use.
+void QuietLeakReport() {
+  if (const char* options = std::getenv("LSAN_OPTIONS"); options && !std::strstr(options, "print_suppressions"))
+    ::setenv("LSAN_OPTIONS", (std::string(options) + ":print_suppressions=0").c_str(), 1);
+}
+
+Started StartStudy(const std::vector<std::string>& args, const fs::path& dir) {
+  QuietLeakReport();
+  Started s{-1, dir / ".stdout", dir / ".stderr"};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> argv{const_cast<char*>(COILFREQ_STUDY_BIN)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn(&s.pid, COILFREQ_STUDY_BIN, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return s;
+}
+
+ProgramRun Finish(const Started& s) {
+  ProgramRun run;
+  int status = 0;
+  waitpid(s.pid, &status, 0);
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = ReadFile(s.out);
+  run.err = ReadFile(s.err);
+  fs::remove(s.out);
+  fs::remove(s.err);
+  return run;
+}
+
+ProgramRun RunStudy(const std::vector<std::string>& args, const fs::path& dir) {
+  return Finish(StartStudy(args, dir));
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size())
+    lines.push_back(text.substr(from, at - from));
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  bool quoted = false;
+  for (char ch : line) {
+    if (ch == '"') quoted = !quoted;
+    else if (ch == ',' && !quoted) fields.push_back(field), field.clear();
+    else field += ch;
+  }
+  fields.push_back(field);
+  return fields;
+}
+
+// The typical coil's answers with the one on line `line` (from 0) replaced.
+std::string TypicalWith(size_t line, const std::string& value) {
+  std::vector<std::string> lines = Lines(ReadFile(kTypical));
+  lines[line] = value;
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+TEST(StudyProgram, ALineStudyRunsEachVariantAsCoilfreqDoes) {
+  const fs::path dir = FreshDirectory("study-line");
+  const ProgramRun run =
+      RunStudy({kTypical, "--vary", "terminal-height=44,52", "--out=res", "--keep-files"}, dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // not a terminal: no progress line
+  const std::vector<std::string> rows = Lines(run.out);
+  ASSERT_EQ(rows.size(), 3u) << run.out;
+  EXPECT_EQ(rows[0], "terminal-height,C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
+  // The table on standard output is the file's, which ends its lines with CR LF.
+  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), rows);
+  EXPECT_TRUE(fs::is_regular_file(dir / "res/study.png"));
+  EXPECT_FALSE(fs::exists(dir / "res/.study-work"));
+
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string value = i == 0 ? "44" : "52";
+    SCOPED_TRACE(value);
+    // The same answers given to coilfreq in a directory of its own.
+    const fs::path alone = FreshDirectory("study-line-coilfreq-" + value);
+    ASSERT_EQ(RunProgram(COILFREQ_BIN, TypicalWith(15, value), alone).exit_status, 0);
+    const fs::path variant = dir / "res" / ("terminal-height=" + value);
+    for (const char* file : {"output.txt", "diag.xls", "voutput.xls", "soutput.xls"})
+      EXPECT_EQ(ReadFile(variant / file), ReadFile(alone / file)) << file;
+    EXPECT_EQ(std::distance(fs::directory_iterator(variant), fs::directory_iterator()), 4);
+
+    // The row holds the last record's figures, its passes and sweeps.
+    const std::vector<std::string> f = Fields(rows[1 + i]);
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_EQ(f[0], value);
+    const std::vector<std::string> report = Lines(ReadFile(alone / "output.txt"), "\r\n");
+    const std::string& last = report.back();
+    EXPECT_NE(last.find("C=" + f[1] + " "), std::string::npos) << last;
+    std::string F = last.substr(last.rfind("F=") + 2);
+    EXPECT_EQ(F.substr(F.find_first_not_of(' ')), f[2]) << last;
+    EXPECT_EQ(f[3], std::to_string(report.size() - 25));  // records after the 25 header lines
+    EXPECT_EQ(f[4], std::to_string(std::stoi(f[3]) * 1000));
+    EXPECT_EQ(f[5], "");
+    EXPECT_EQ(f[7], "ok");
+    fs::remove_all(alone);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, AGridGivesARowPerPairInOrderAndRefusesWhatTheDialogueWould) {
+  const fs::path dir = FreshDirectory("study-grid");
+  // Walls of 40 are too close for a ceiling of 96; walls of 100 bring a warning.
+  const ProgramRun run =
+      RunStudy({kTypical, "--vary", "walls=40,100", "--vary", "toroid-diameter=12:16:4", "--out", "res", "--jobs", "3",
+                "--keep-files", "--svg"},
+               dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> rows = Lines(run.out);
+  ASSERT_EQ(rows.size(), 5u) << run.out;
+  EXPECT_EQ(rows[0], "walls,toroid-diameter,C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
+  EXPECT_EQ(rows[1], "40,12,,,,,,,refused: The walls are too close to the coil!");
+  EXPECT_EQ(rows[2], "40,16,,,,,,,refused: The walls are too close to the coil!");
+  for (size_t i : {3, 4}) {
+    const std::vector<std::string> f = Fields(rows[i]);
+    EXPECT_EQ(f[0], "100");
+    EXPECT_EQ(f[1], i == 3 ? "12" : "16");
+    EXPECT_EQ(f[6], "WARNING! - Walls are further than the ceiling height.");
+    EXPECT_EQ(f[8], "ok");
+  }
+  // A larger toroid holds more charge.
+  EXPECT_LT(std::stod(Fields(rows[3])[2]), std::stod(Fields(rows[4])[2]));
+  EXPECT_FALSE(fs::exists(dir / "res/walls=40,toroid-diameter=12"));  // refused: not run
+  EXPECT_TRUE(fs::exists(dir / "res/walls=100,toroid-diameter=16/output.txt"));
+  EXPECT_EQ(ReadFile(dir / "res/study.svg").substr(0, 5), "<?xml");
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, TargetSearchBracketsTheTargetWithFewRuns) {
+  const fs::path dir = FreshDirectory("study-target");
+  const ProgramRun run =
+      RunStudy({kTypical, "--vary", "terminal-height=40:60", "--target-frequency", "140000", "--out", "res"}, dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 4u) << run.out;
+  // 45 cell positions from 89 to 133 cells: both ends, then six halvings.
+  EXPECT_EQ(lines.back(), "8 runs for 45 cell positions of terminal-height over [40, 60]");
+  const std::string& verdict = lines[lines.size() - 2];
+  EXPECT_EQ(verdict.rfind("the target 140000 Hz lies between terminal-height=", 0), 0u) << verdict;
+  EXPECT_EQ(lines.size(), 1 + 8 + 1 + 2u) << run.out;
+  // The bracket is two neighbouring cells, the higher F on the lower terminal.
+  double below = 0, above = 1e9;
+  for (size_t i = 1; i <= 8; ++i) {
+    const std::vector<std::string> f = Fields(lines[i]);
+    const double F = std::stod(f[2]);
+    if (F >= 140000) below = std::max(below, std::stod(f[0]));
+    else above = std::min(above, std::stod(f[0]));
+  }
+  EXPECT_NE(verdict.find("terminal-height=" + Fields(lines[8])[0]), std::string::npos) << verdict;
+  EXPECT_LT(below, above);
+  EXPECT_LT(above - below, 0.45 * 1.5);  // one cell is 0.45 inches
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, TargetSearchOverAToroidFollowsItsDrawing) {
+  const fs::path dir = FreshDirectory("study-target-toroid");
+  const ProgramRun run =
+      RunStudy({kTypical, "--vary", "toroid-diameter=8:24", "--target-frequency", "140000", "--out", "res"}, dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 6u) << run.out;
+  const std::string& verdict = lines[lines.size() - 2];
+  EXPECT_EQ(verdict.rfind("the target 140000 Hz lies between toroid-diameter=", 0), 0u) << verdict;
+  const size_t runs = lines.size() - 4;
+  EXPECT_EQ(lines.back(), std::to_string(runs) + " runs over [8, 24]");
+  // Far fewer runs than the drawing has steps, and the two values named with
+  // their F on either side of the target are rows of the table.
+  EXPECT_LE(runs, 20u);
+  const size_t a = verdict.find("toroid-diameter="), b = verdict.find(" and toroid-diameter=");
+  const std::string below = verdict.substr(a + 16, verdict.find(' ', a) - a - 16);
+  const std::string above = verdict.substr(b + 21, verdict.find(' ', b + 5) - b - 21);
+  double F_below = 0, F_above = 0;
+  for (size_t i = 1; i <= runs; ++i) {
+    const std::vector<std::string> f = Fields(lines[i]);
+    if (f[0] == below) F_below = std::stod(f[2]);
+    if (f[0] == above) F_above = std::stod(f[2]);
+  }
+  EXPECT_GT(F_below, 140000) << below;
+  EXPECT_LT(F_above, 140000) << above;
+  EXPECT_LT(std::stod(below), std::stod(above));
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, TargetOutOfReachIsSaidAfterTheTwoEnds) {
+  const fs::path dir = FreshDirectory("study-target-out");
+  const ProgramRun run =
+      RunStudy({kTypical, "--vary=terminal-height=40:60", "--target-frequency=200000", "--out", "res"}, dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4].rfind("the target 200000 Hz lies outside the F reached over [40, 60]: ", 0), 0u) << lines[4];
+  EXPECT_NE(lines[4].find(" Hz at terminal-height=40 (89 cells), "), std::string::npos) << lines[4];
+  EXPECT_EQ(lines[5], "2 runs for 45 cell positions of terminal-height over [40, 60]");
+  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n").size(), 3u);
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
+  const fs::path dir = FreshDirectory("study-bad");
+  WriteFile(dir / "walls-too-close.txt", "200\n3\n2\n96\n40\n60\n");
+  WriteFile(dir / "short.txt", "200\n3\n2\n96\n60\n20\n");
+  WriteFile(dir / "a-file", "");
+  const std::string usage = "\nTry 'coilfreq-study --help'.\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{kTypical, "--vary", "height=1,2"}, 2, "coilfreq-study: --vary: unknown name 'height' (--help lists the names)" + usage},
+      {{kTypical, "--vary", "ceiling=100:90:5"}, 2,
+       "coilfreq-study: --vary ceiling=100:90:5: FROM is greater than TO, the range has no value" + usage},
+      {{kTypical, "--vary", "ceiling="}, 2, "coilfreq-study: --vary ceiling=: no value" + usage},
+      {{kTypical, "--vary", "ceiling=9O"}, 2, "coilfreq-study: --vary ceiling=9O: '9O' is not a number" + usage},
+      {{kTypical, "--vary", "ceiling=90", "--vary", "ceiling=95"}, 2,
+       "coilfreq-study: --vary ceiling is given twice" + usage},
+      {{kTypical, "--vary", "ceiling=90,90.0"}, 2,
+       "coilfreq-study: --vary ceiling=90,90.0: the value 90.0 is given twice" + usage},
+      {{kTypical}, 2, "coilfreq-study: no --vary given" + usage},
+      {{"--vary", "ceiling=90"}, 2, "coilfreq-study: no answers file given" + usage},
+      {{kTypical, "--vary", "ceiling=90", "--jobs", "0"}, 2,
+       "coilfreq-study: --jobs 0: expected a whole number from 1 to 4096" + usage},
+      {{kTypical, "--vary", "ceiling=90", "--colour"}, 2, "coilfreq-study: unknown option '--colour'" + usage},
+      {{kTypical, "--vary", "ceiling=90:100"}, 2,
+       "coilfreq-study: --vary ceiling=90:100: a range needs a STEP (FROM:TO:STEP) unless --target-frequency is given" +
+           usage},
+      {{kTypical, "--vary", "secondary-diameter=4:5", "--target-frequency", "140000"}, 2,
+       "coilfreq-study: --target-frequency: secondary-diameter is not a height or size of the coil's parts at a "
+       "fixed grid; search one of primary-inner-height, primary-inner-diameter, primary-outer-diameter, "
+       "primary-outer-height, strike-rail-height, strike-rail-diameter, secondary-base-height, secondary-length, "
+       "terminal-height, terminal-diameter, toroid-diameter, second-terminal-height, second-terminal-diameter, "
+       "second-toroid-diameter" + usage},
+      {{kTypical, "--vary", "terminal-height=0:60", "--target-frequency", "140000"}, 2,
+       "coilfreq-study: --vary terminal-height=0:60: a height of 0 puts the terminal at the top of the winding; "
+       "begin the interval above 0" + usage},
+      {{"walls-too-close.txt", "--vary", "ceiling=90"}, 1,
+       "coilfreq-study: walls-too-close.txt: the answer to 'How FAR are the WALLs from the coil?' (walls) is "
+       "refused: The walls are too close to the coil!\n"},
+      {{"short.txt", "--vary", "ceiling=90"}, 1,
+       "coilfreq-study: short.txt: the answers end before the confirmation\n"},
+      {{"missing.txt", "--vary", "ceiling=90"}, 1, "coilfreq-study: missing.txt: No such file or directory\n"},
+      {{kBare, "--vary", "toroid-diameter=10"}, 1,
+       "coilfreq-study: --vary toroid-diameter: " + kBare + " describes a bare coil, which is asked no terminal questions\n"},
+      {{kTypical, "--vary", "ceiling=90", "--out", "a-file/res"}, 1,
+       "coilfreq-study: a-file/res: Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ProgramRun run = RunStudy(c.args, dir);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  // Nothing was made but the three files of the test.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, HelpListsEveryNameAndVersionPrints) {
+  const fs::path dir = FreshDirectory("study-help");
+  const ProgramRun help = RunStudy({"--help"}, dir);
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* line : {"  array-size                Input an ARRAY SIZE 50 (min) to 1000 (or more...). (50 to 100000)",
+                           "  second-terminal-diameter  What is the DIAMETER of the SECOND TERMINAL (sphere or toroid "
+                           "cord)? (answers' unit) [drawn]",
+                           "  top-voltage               What is the TOP VOLTAGE (enter 1 for default)? (V)"})
+    EXPECT_NE(help.out.find(std::string(line) + "\n"), std::string::npos) << line;
+  const ProgramRun version = RunStudy({"--version"}, dir);
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out.substr(0, 15), "coilfreq-study ");
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, ProgressGoesToATerminalAndIsClearedAtTheEnd) {
+  const fs::path dir = FreshDirectory("study-progress");
+  QuietLeakReport();
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string out = (dir / ".stdout").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 1) < 0 || dup2(slave, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    close(master);
+    execl(COILFREQ_STUDY_BIN, COILFREQ_STUDY_BIN, kTypical.c_str(), "--vary", "terminal-height=44,48", "--out", "res",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  std::string terminal;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) terminal.append(buf, size_t(n));  // EIO at the end
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(terminal.find("\rcoilfreq-study: 2/2 done, "), std::string::npos) << terminal;
+  ASSERT_GE(terminal.size(), 4u);
+  EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K");
+  // Standard output, a file, holds the table alone.
+  EXPECT_EQ(Lines(ReadFile(out)).size(), 3u);
+  EXPECT_EQ(ReadFile(out).find('\r'), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, InterruptedKeepsTheRowsThatCompleted) {
+  const fs::path dir = FreshDirectory("study-interrupt");
+  // One at a time: array size 200 takes a second, 2000 many minutes.
+  const Started s = StartStudy({kTypical, "--vary", "array-size=200,2000", "--jobs", "1", "--out", "res"}, dir);
+  for (int i = 0; i < 600 && Lines(ReadFile(s.out)).size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the second run under way
+  ::kill(s.pid, SIGINT);
+  const ProgramRun run = Finish(s);
+  EXPECT_EQ(run.exit_status, 130);
+  const std::vector<std::string> rows = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].substr(0, 16), "200,25.44548,141");
+  EXPECT_EQ(Lines(run.out), rows);
+  // No trace of the run that was stopped.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "res"), fs::directory_iterator()), 2);  // csv and png
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace coilfreq::testing

@@ -1,0 +1,32 @@
+#pragma once
+// The study's table: one row per variant, written as CSV (RFC 4180: a header
+// row, fields with a comma, a quote or a line end in quotes, CR LF).
+
+#include <string>
+#include <vector>
+
+namespace coilfreq::study {
+
+struct StudyRow {
+  std::vector<std::string> values;    // the varied answers, as typed
+  std::string label;                  // NAME=VALUE[,NAME=VALUE]: the variant's folder
+  std::string answers;                // the run's standard input
+  std::vector<std::string> warnings;  // the review's
+  std::string refused;                // the program's message for a variant it would not run
+  std::string failed;                 // why a run that was started gave no figure
+  std::string C, F;                   // pF and Hz, the run report's digits
+  int passes = 0;
+  long sweeps = 0;
+  double seconds = 0;
+  bool done = false;                  // refused, failed or run to its end
+};
+
+std::string CsvHeader(const std::vector<std::string>& names);
+// One row without its line end.
+std::string CsvRow(const StudyRow& row);
+std::string CsvField(const std::string& text);
+
+// The whole table, CR LF after every line.
+std::string CsvTable(const std::vector<std::string>& names, const std::vector<StudyRow>& rows);
+
+}  // namespace coilfreq::study

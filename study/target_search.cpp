@@ -1,0 +1,146 @@
+#include "study/target_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <cstdio>
+#include <cstring>
+
+#include "core/conversion.h"
+#include "evaluation/gauss_sphere.h"
+#include "grid/rasterize.h"
+
+namespace coilfreq::study {
+
+namespace {
+
+float CoilParameters::*FieldOf(Question q) {
+  using C = CoilParameters;
+  switch (q) {
+    case Question::PriH: return &C::PriH;
+    case Question::PriD0: return &C::PriD0;
+    case Question::PriD: return &C::PriD;
+    case Question::PriH1: return &C::PriH1;
+    case Question::StriH: return &C::StriH;
+    case Question::StriD: return &C::StriD;
+    case Question::SecB: return &C::SecB;
+    case Question::SecL: return &C::SecL;
+    case Question::TermH: return &C::TermH;
+    case Question::TermH2: return &C::TermH2;
+    default: return nullptr;
+  }
+}
+
+// Floats of one sign ordered as their bit patterns: bisection over them
+// visits every float between two values.
+uint32_t Bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+float FromBits(uint32_t b) {
+  float v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, const std::string& lo,
+                                        const std::string& hi) {
+  float CoilParameters::*field = FieldOf(q);
+  if (!field) return {};
+  // The cells the whole conversion gives the answer typed as text.
+  auto cells = [&](const std::string& text, bool& ok) {
+    CoilParameters c;
+    ok = DialogueRecord(VariantAnswers(base, {{q, text}}), c);
+    return ok ? ConvertedCopy(c).*field : 0.0f;
+  };
+  bool ok_lo, ok_hi;
+  const float k_lo = cells(lo, ok_lo), k_hi = cells(hi, ok_hi);
+  if (!ok_lo || !ok_hi) return {};
+  std::vector<CellPosition> positions{{lo, k_lo}};
+  const float f_lo = std::strtof(lo.c_str(), nullptr), f_hi = std::strtof(hi.c_str(), nullptr);
+  if (f_lo < 0) return {};
+  for (float k = k_lo + 1; k <= k_hi; k += 1) {
+    // The least float whose conversion gives k cells or more.
+    uint32_t a = Bits(f_lo), b = Bits(f_hi);
+    while (b - a > 1) {
+      const uint32_t m = a + (b - a) / 2;
+      bool ok;
+      if (cells(DialogueText(FromBits(m)), ok) >= k) b = m;
+      else a = m;
+    }
+    bool ok;
+    const float first = FromBits(b);
+    const float got = cells(DialogueText(first), ok);
+    // A short decimal in the same step reads better than the float's digits.
+    std::string text = DialogueText(first);
+    for (int d = 0; d <= 6; ++d) {
+      const double scale = std::pow(10.0, d);
+      const double v = std::ceil(double(first) * scale) / scale;
+      if (v > double(f_hi)) break;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.*f", d, v);
+      if (cells(buf, ok) == got) {
+        text = buf;
+        break;
+      }
+    }
+    positions.push_back({text, got});
+    k = got;  // a conversion that skips a count goes on from the one it gives
+  }
+  return positions;
+}
+
+bool MovesTheDrawing(Question q) {
+  return q == Question::TermR || q == Question::TermD || q == Question::TermR2 || q == Question::TermD2;
+}
+
+std::optional<Drawing> DrawingOf(const std::string& answers) {
+  CoilParameters c;
+  if (!DialogueRecord(answers, c)) return std::nullopt;
+  const CoilParameters cells = ConvertedCopy(c);
+  // As the grid receives them: inside it only, the last potential drawn on a
+  // point the one it keeps.
+  const int64_t xsize = int64_t(cells.Wall) + 4, ysize = int64_t(cells.Ceil) + 4;
+  struct Point {
+    int64_t i, j, order;
+    uint32_t V;
+  };
+  std::vector<Point> drawn;
+  TraceElectrodes<StandardEdition>(cells, [&](Electrode, int64_t i, int64_t j, float V) {
+    if (i < 0 || j < 0 || i >= xsize || j >= ysize) return;
+    uint32_t bits;
+    std::memcpy(&bits, &V, sizeof bits);
+    drawn.push_back({i, j, int64_t(drawn.size()), bits});
+  });
+  std::sort(drawn.begin(), drawn.end(),
+            [](const Point& p, const Point& q) { return std::tie(p.i, p.j, p.order) < std::tie(q.i, q.j, q.order); });
+  Drawing d;
+  for (size_t k = 0; k < drawn.size(); ++k) {
+    if (k + 1 < drawn.size() && drawn[k + 1].i == drawn[k].i && drawn[k + 1].j == drawn[k].j) continue;
+    d.points.insert(d.points.end(), {drawn[k].i, drawn[k].j, int64_t(drawn[k].V)});
+  }
+  d.g0 = PlaceGaussSphere(cells).g0;
+  return d;
+}
+
+std::string ValueBetween(const std::string& a, const std::string& b) {
+  const float fa = std::strtof(a.c_str(), nullptr), fb = std::strtof(b.c_str(), nullptr);
+  if (!(std::nextafter(fa, fb) < fb)) return {};
+  const double lo = double(fa) + (double(fb) - double(fa)) / 4, hi = double(fb) - (double(fb) - double(fa)) / 4;
+  for (int d = 0; d <= 9; ++d) {
+    const double scale = std::pow(10.0, d);
+    const double v = std::ceil(lo * scale) / scale;
+    if (v > hi) continue;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", d, v);
+    const float f = std::strtof(buf, nullptr);
+    if (f > fa && f < fb) return buf;
+  }
+  const float mid = static_cast<float>((double(fa) + double(fb)) / 2);
+  return DialogueText(mid > fa && mid < fb ? mid : std::nextafter(fa, fb));
+}
+
+}  // namespace coilfreq::study

@@ -1,0 +1,29 @@
+#pragma once
+// One --vary option: an answer by its readable name and the values it takes,
+// NAME=FROM:TO:STEP (FROM, FROM+STEP, ... up to TO) or NAME=V1,V2,...; and for
+// a target search the interval NAME=LO:HI.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "study/study_names.h"
+
+namespace coilfreq::study {
+
+struct Vary {
+  const AnswerName* name = nullptr;
+  // The values as they are typed into the dialogue, in order.
+  std::vector<std::string> values;
+  // NAME=LO:HI: the interval of a target search (values holds LO and HI).
+  bool interval = false;
+};
+
+// Reads text (what follows --vary); an empty result means it was read,
+// otherwise it is the one-line reason it cannot be.
+std::string ParseVary(std::string_view text, Vary& vary);
+
+// The value as a number; the text has been checked by ParseVary.
+double ValueOf(const std::string& text);
+
+}  // namespace coilfreq::study
