@@ -28,9 +28,9 @@ namespace coilfreq {
 // is to spare, so it is not counted.
 inline double RunMemoryBytes(double xsize, double ysize) {
   double bytes = FieldGridBytes(xsize, ysize);
-  if (xsize >= 4 && xsize <= 2147483647.0) {
-    const int Wall = int(xsize) - 4;
-    bytes += double(SweepBuffersBytes(Wall, AvailableThreads()));
+  if (xsize >= 4 && xsize <= 2147483647.0 && ysize >= 4 && ysize <= 2147483647.0) {
+    const int Wall = int(xsize) - 4, Ceil = int(ysize) - 4;
+    bytes += double(SweepBuffersBytes(Wall, Ceil, AvailableThreads()));
     bytes += double(RowsTextBytes(AvailableThreads(), 2 * std::size_t(Wall) + 1));
   }
   return bytes;

@@ -27,9 +27,10 @@ void RelaxSweepsReference(FieldGrid& g, int Wall, int Ceil, int sweeps);
 void RelaxSweepsFast(FieldGrid& g, int Wall, int Ceil, int sweeps, int threads = 0);
 
 // The most memory RelaxSweepsFast takes besides the grid, for a room of Wall
-// columns swept on `threads` threads: each thread's buffer of the sweeps in
-// flight for its widest group, and the divisors of the radial term.
-std::size_t SweepBuffersBytes(int Wall, int threads);
+// columns and Ceil rows swept on `threads` threads: the buffers of the sweeps
+// in flight for the widest group (a thread's each and one more), and the
+// divisors of the radial term.
+std::size_t SweepBuffersBytes(int Wall, int Ceil, int threads);
 
 // One pass of the run: CountInc sweeps by the run's scheduler, then count
 // grows by CountInc.

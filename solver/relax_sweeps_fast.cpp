@@ -43,11 +43,12 @@ std::size_t GroupMaskBytes(int Wall, int Ceil, int vectors) { return GroupBuffer
 
 }  // namespace sweep
 
-std::size_t SweepBuffersBytes(int Wall, int threads) {
-  // The widest group any kernel takes (RunPlan's `widest`).
-  const std::size_t scratch = sweep::GroupBufferDoubles(Wall, sweep::kMaxVectorsWide) * sizeof(double) +
-                              sweep::GroupMaskBytes(Wall, sweep::kMaxVectorsWide);
-  return std::size_t(threads) * scratch + (std::size_t(Wall) + 1) * sizeof(double);
+std::size_t SweepBuffersBytes(int Wall, int Ceil, int threads) {
+  // The widest group any kernel takes (RunPlan's `widest`), in a buffer for
+  // each thread and one more for the group that waits to start.
+  const std::size_t scratch = sweep::GroupBufferDoubles(Wall, Ceil, sweep::kMaxVectorsWide) * sizeof(double) +
+                              sweep::GroupMaskBytes(Wall, Ceil, sweep::kMaxVectorsWide);
+  return (std::size_t(threads) + 1) * scratch + (std::size_t(Wall) + 1) * sizeof(double);
 }
 
 namespace sweep {
