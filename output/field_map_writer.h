@@ -86,9 +86,11 @@ class FieldMapWriter {
   static constexpr std::size_t kBackgroundFrom = 200000;  // values in the potential map
 
   int AllThreads() const { return threads_ > 0 ? threads_ : AvailableThreads() - 1; }
-  // While the sweeps run on every processor, a fifth of them formats the
-  // maps in about the time of the sweeps at any array size.
-  int BackgroundThreads() const { return threads_ > 0 ? threads_ : AvailableThreads() / 5; }
+  // While the sweeps run on every processor, a third of them formats the
+  // maps in about the time of the sweeps at any array size (the files' own
+  // writing and replacing take a good part of it: some 12 ms for the two
+  // maps at array size 1000).
+  int BackgroundThreads() const { return threads_ > 0 ? threads_ : AvailableThreads() / 3; }
 
   void Write(const FieldGrid& g, int Wall, int Ceil, Scale AcF, int threads) {
     using F = OutputFormat<E>;
