@@ -2,8 +2,8 @@
 // Both field maps of a pass written while the next pass sweeps.
 //
 // Begin copies the potentials (a few megabytes, about a millisecond at array
-// size 1000) and writes both maps from that copy on a thread of its own, the
-// potential map first; Finish waits until both are whole on disk (or have
+// size 1000) and writes both maps from that copy on threads of their own,
+// side by side, the potential map taking its name first; Finish waits until both are whole on disk (or have
 // failed) and says how each went.  The pass loop calls Finish before anything
 // of the next pass reaches the console or a file, so what a user can see
 // comes in the order of a program that writes the maps in place: record k,
@@ -18,7 +18,9 @@
 // they are done, and Finish gives their outcome.
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -66,7 +68,7 @@ class FieldMapWriter {
         snapshot_.stride = g.stride;
         snapshot_.a.assign(g.a.begin(), g.a.end());
         const int threads = BackgroundThreads();
-        worker_ = std::thread([this, Wall, Ceil, AcF, threads] { Write(snapshot_, Wall, Ceil, AcF, threads); });
+        worker_ = std::thread([this, Wall, Ceil, AcF, threads] { WriteSideBySide(snapshot_, Wall, Ceil, AcF, threads); });
         return;
       } catch (const std::bad_alloc&) {
       } catch (const std::system_error&) {
@@ -92,21 +94,66 @@ class FieldMapWriter {
   // maps at array size 1000).
   int BackgroundThreads() const { return threads_ > 0 ? threads_ : AvailableThreads() / 3; }
 
+  using F = OutputFormat<E>;
+
+  // What the map writers do not catch themselves leaves that map not
+  // written, never the program.
+  template <class WriteMap>
+  static void Guarded(const char* name, std::string& error, WriteMap write) {
+    try {
+      write();
+    } catch (...) {
+      error = std::string(name) + ": " + std::strerror(ENOMEM);
+    }
+  }
+
+  // The potential map, then the gradient map.
   void Write(const FieldGrid& g, int Wall, int Ceil, Scale AcF, int threads) {
-    using F = OutputFormat<E>;
-    // What the map writers do not catch themselves leaves that map not
-    // written, never the program.
-    auto guarded = [](const char* name, std::string& error, auto write) {
-      try {
-        write();
-      } catch (...) {
-        error = std::string(name) + ": " + std::strerror(ENOMEM);
-      }
-    };
-    guarded(F::kPotentialMap, outcome_.potential_error,
+    Guarded(F::kPotentialMap, outcome_.potential_error,
             [&] { WritePotentialMap<E>(g, Wall, Ceil, threads, &outcome_.potential_error); });
-    guarded(F::kGradientMap, outcome_.gradient_error,
+    Guarded(F::kGradientMap, outcome_.gradient_error,
             [&] { WriteGradientMap<E>(g, Wall, Ceil, AcF, threads, &outcome_.gradient_error); });
+  }
+
+  // Both maps at once, the gradient map on a thread of its own: much of a
+  // map's time is the file system's (writing some 17 MB at array size 1000,
+  // and replacing the old file), which the two then share.  The gradient map
+  // still takes its name only after the potential map has taken its own (or
+  // failed), so the files change as in Write.  The old files are held
+  // (ReplacedFileHold) so that freeing the potential map's old text overlaps
+  // the gradient map's renaming.
+  void WriteSideBySide(const FieldGrid& g, int Wall, int Ceil, Scale AcF, int threads) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool potential_done = false;
+    auto wait_for_potential = [&] {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return potential_done; });
+    };
+    const int gradient_threads = threads / 2;
+    std::thread gradient;
+    try {
+      gradient = std::thread([&] {
+        ReplacedFileHold old(F::kGradientMap);
+        Guarded(F::kGradientMap, outcome_.gradient_error, [&] {
+          WriteGradientMap<E>(g, Wall, Ceil, AcF, gradient_threads, &outcome_.gradient_error, wait_for_potential);
+        });
+      });
+    } catch (const std::system_error&) {
+      Write(g, Wall, Ceil, AcF, threads);
+      return;
+    }
+    {
+      ReplacedFileHold old(F::kPotentialMap);
+      Guarded(F::kPotentialMap, outcome_.potential_error,
+              [&] { WritePotentialMap<E>(g, Wall, Ceil, threads - gradient_threads, &outcome_.potential_error); });
+      {
+        std::lock_guard<std::mutex> lock(m);
+        potential_done = true;
+      }
+      cv.notify_all();
+    }
+    gradient.join();
   }
   void Join() {
     if (worker_.joinable()) worker_.join();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,14 @@ void AppendMirroredRow(std::string& row, int hi, int lo, int again, AppendValue 
 // A map written with up to `threads` threads formatting its rows besides the
 // calling one (parallel_rows.h); when memory runs short with them, it is
 // made again on the calling thread alone.
+// place_after, when given, is waited for just before the map takes its name
+// (TextFile::PlaceAfter).
 template <class FormatRow>
 bool WriteMap(const char* name, int rows, std::size_t values_per_row, int threads, FormatRow format_row,
-              std::string* error) {
+              std::string* error, const std::function<void()>& place_after = {}) {
   for (;;) {
     TextFile file = TextFile::Create(name);
+    if (place_after) file.PlaceAfter(place_after);
     const bool retry = !WriteRowsInOrder(file, rows, values_per_row, threads, format_row) && threads > 0;
     if (file.Close()) return true;
     if (!retry) {
@@ -80,7 +84,7 @@ bool WritePotentialMap(const FieldGrid& g, int Wall, int Ceil, int threads, std:
 
 template <class E>
 bool WriteGradientMap(const FieldGrid& g, int Wall, int Ceil, typename E::Scale AcF, int threads,
-                      std::string* error) {
+                      std::string* error, const std::function<void()>& place_after = {}) {
   using F = OutputFormat<E>;
   // Row i of the file is the height Ceil - 1 - i.
   return WriteMap(F::kGradientMap, std::max(0, Ceil - 1), std::size_t(std::max(0, 2 * (Wall - 1))), threads,
@@ -91,7 +95,7 @@ bool WriteGradientMap(const FieldGrid& g, int Wall, int Ceil, typename E::Scale 
                     });
                     row += F::kRowEnd;
                   },
-                  error);
+                  error, place_after);
 }
 
 }  // namespace coilfreq

@@ -134,7 +134,8 @@ TextFile::TextFile(TextFile&& other) noexcept
       old_size_(other.old_size_),
       durable_(other.durable_),
       file_(other.file_),
-      error_(other.error_) {
+      error_(other.error_),
+      place_after_(std::move(other.place_after_)) {
   other.file_ = nullptr;
   other.partial_.clear();
 }
@@ -197,6 +198,7 @@ bool TextFile::Close() {
     return false;
   }
   if (!partial_.empty()) {
+    if (place_after_) place_after_();
     if (std::rename(partial_.c_str(), name_.c_str()) != 0) {
       error_ = errno ? errno : EIO;
       Abandon();
@@ -206,6 +208,15 @@ bool TextFile::Close() {
     if (durable_) SyncCurrentDirectory();
   }
   return true;
+}
+
+ReplacedFileHold::ReplacedFileHold(const char* name) {
+  // Only a plain file: opening a pipe or a device could block or act.
+  struct stat st;
+  if (::lstat(name, &st) == 0 && S_ISREG(st.st_mode)) fd_ = ::open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+ReplacedFileHold::~ReplacedFileHold() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string TextFile::Error() const { return name_ + ": " + std::strerror(error_ ? error_ : EIO); }

@@ -22,6 +22,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ class TextFile {
   void Fail(int error) {
     if (error_ == 0) error_ = error;
   }
+  // A created file calls `wait` at Close just before it takes its name: a
+  // file written at the same time that must be in place first waits so.
+  void PlaceAfter(std::function<void()> wait) { place_after_ = std::move(wait); }
   // Closes the file (and puts a created file in its place); true when every
   // step succeeded.
   bool Close();
@@ -63,6 +67,23 @@ class TextFile {
   bool durable_ = false;     // Sync::Durable on a plain file
   std::FILE* file_ = nullptr;
   int error_ = 0;
+  std::function<void()> place_after_;
+};
+
+// Keeps the plain file now under `name` (if any) open for as long as it
+// lives.  A file of megabytes that a created file replaces is then freed when
+// the hold ends rather than inside the rename (some milliseconds at array
+// size 1000), so the owner can put that work where nothing waits for it.
+// The name itself is not touched: what a user sees is as without the hold.
+class ReplacedFileHold {
+ public:
+  explicit ReplacedFileHold(const char* name);
+  ReplacedFileHold(const ReplacedFileHold&) = delete;
+  ReplacedFileHold& operator=(const ReplacedFileHold&) = delete;
+  ~ReplacedFileHold();
+
+ private:
+  int fd_ = -1;
 };
 
 // The name under which this process writes a created file until it is whole.

@@ -149,7 +149,8 @@ TEST_F(KilledDuringMaps, LeavesOnlyStatesOfTheInOrderProgram) {
 
 // The order itself, step by step: with a named pipe in the potential map's
 // place, writing that map waits until the test reads it, and until then the
-// run must show and write nothing of the next pass.
+// run must show and write nothing of the next pass, nor put the gradient map
+// in place.
 TEST(MapsInOrder, NoNextRecordUntilTheMapsAreWhole) {
   const fs::path dir = FreshDirectory("maps-fifo");
   ASSERT_EQ(::mkfifo((dir / "voutput.xls").c_str(), 0644), 0);
@@ -166,6 +167,11 @@ TEST(MapsInOrder, NoNextRecordUntilTheMapsAreWhole) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(records_seen(), k);
     EXPECT_EQ(run.Out().find(std::to_string(1000 * (k + 1)) + "   C="), std::string::npos) << "pass line " << k + 1;
+    // The gradient map is written beside the potential map but takes its
+    // name only after it: none yet while the first potential map waits.
+    if (k == 1) {
+      EXPECT_FALSE(fs::exists(dir / "soutput.xls")) << "gradient map in place before the potential map";
+    }
     const std::string map = ReadFile(dir / "voutput.xls");  // the map of pass k, whole
     EXPECT_EQ(WholeMapLines(map), WholeMapLines(ReadFile(dir / "diag.xls"))) << "pass " << k;
   }
