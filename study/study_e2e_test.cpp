@@ -228,18 +228,55 @@ TEST(StudyProgram, TargetSearchOverAToroidFollowsItsDrawing) {
   fs::remove_all(dir);
 }
 
-TEST(StudyProgram, TargetOutOfReachIsSaidAfterTheTwoEnds) {
+// The typical coil's F peaks near a terminal height of 42 inches (lower, the
+// terminal nears the primary; higher, the ceiling): ends on one side of the
+// target do not settle the search, positions inside are looked at first.
+TEST(StudyProgram, TargetOutOfReachIsSaidOnlyAfterLookingInside) {
   const fs::path dir = FreshDirectory("study-target-out");
   const ProgramRun run =
       RunStudy({kTypical, "--vary=terminal-height=40:60", "--target-frequency=200000", "--out", "res"}, dir);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 6u) << run.out;
-  EXPECT_EQ(lines[3], "");
-  EXPECT_EQ(lines[4].rfind("the target 200000 Hz lies outside the F reached over [40, 60]: ", 0), 0u) << lines[4];
-  EXPECT_NE(lines[4].find(" Hz at terminal-height=40 (89 cells), "), std::string::npos) << lines[4];
-  EXPECT_EQ(lines[5], "2 runs for 45 cell positions of terminal-height over [40, 60]");
-  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n").size(), 3u);
+  ASSERT_EQ(lines.size(), 13u) << run.out;
+  EXPECT_EQ(lines[10], "");
+  EXPECT_EQ(lines[11].rfind("the target 200000 Hz lies outside the F reached over [40, 60] at the 9 positions run: from ", 0),
+            0u)
+      << lines[11];
+  // The highest F is inside the interval, not at an end.
+  EXPECT_EQ(lines[11].find(" Hz at terminal-height=40 (89 cells)"), std::string::npos) << lines[11];
+  EXPECT_EQ(lines[12], "9 runs for 45 cell positions of terminal-height over [40, 60]");
+  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n").size(), 10u);
+
+  // A terminal's size: values spread over the interval the same way.
+  const ProgramRun toroid =
+      RunStudy({kTypical, "--vary=toroid-diameter=8:24", "--target-frequency=300000", "--out", "res2"}, dir);
+  ASSERT_EQ(toroid.exit_status, 0) << toroid.err;
+  const std::vector<std::string> t = Lines(toroid.out);
+  ASSERT_EQ(t.size(), 13u) << toroid.out;
+  EXPECT_EQ(t[11].rfind("the target 300000 Hz lies outside the F reached over [8, 24] at the 9 values run: from ", 0), 0u)
+      << t[11];
+  EXPECT_EQ(t[12], "9 runs over [8, 24]");
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, TargetInsideAPeakIsFoundThoughBothEndsLieBelowIt) {
+  const fs::path dir = FreshDirectory("study-target-peak");
+  const ProgramRun run =
+      RunStudy({kTypical, "--vary=terminal-height=30:70", "--target-frequency=140000", "--out", "res"}, dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 5u) << run.out;
+  const std::string& verdict = lines[lines.size() - 2];
+  EXPECT_EQ(verdict.rfind("the target 140000 Hz lies between terminal-height=", 0), 0u) << verdict;
+  EXPECT_TRUE(verdict.ends_with("; F turns back within the interval and meets the target at least once more"))
+      << verdict;
+  // The two F named lie on either side of the target.
+  const size_t first = verdict.find("F="), second = verdict.find("F=", first + 2);
+  ASSERT_NE(second, std::string::npos) << verdict;
+  const double F1 = std::stod(verdict.substr(first + 2)), F2 = std::stod(verdict.substr(second + 2));
+  EXPECT_LT((F1 - 140000) * (F2 - 140000), 0) << verdict;
+  // The ends, the positions spread inside and a bisection between two of them.
+  EXPECT_LE(std::stoi(lines.back()), 20) << lines.back();
   fs::remove_all(dir);
 }
 

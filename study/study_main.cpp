@@ -41,6 +41,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kProgram = "coilfreq-study";
+// A bracket found inside an interval whose ends lie on one side of the
+// target: F crosses the target an even number of times, so at least once more.
+constexpr std::string_view kAnotherCrossing = "; F turns back within the interval and meets the target at least once more";
 
 volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void OnInterrupt(int sig) { g_interrupted = sig; }
@@ -590,11 +593,45 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     } else if (one) {
       verdict << "the target " << *target_text << " Hz: every value of " << name << " over [" << a.value << ", "
               << b.value << "] is drawn alike and gives F=" << study.rows[a.row].F << " Hz";
-    } else if ((a.F - T) * (b.F - T) > 0) {
-      verdict << "the target " << *target_text << " Hz lies outside the F reached over [" << a.value << ", "
-              << b.value << "]: " << at(a) << ", " << at(b);
     } else {
-      for (std::string mid; !(mid = ValueBetween(a.value, b.value)).empty();) {
+      // As for a length below: F may peak inside the interval, so ends on
+      // one side of the target send values spread over it to be run too.
+      bool bracketed = (a.F - T) * (b.F - T) <= 0;
+      const bool ends_on_one_side = !bracketed;
+      if (!bracketed) {
+        constexpr int kProbes = 7;
+        const double lo = std::strtod(a.value.c_str(), nullptr), hi = std::strtod(b.value.c_str(), nullptr);
+        std::vector<std::string> values;
+        for (int i = 1; i <= kProbes; ++i) {
+          const std::string v = DialogueText(static_cast<float>(lo + (hi - lo) * i / (kProbes + 1)));
+          if (values.empty() || values.back() != v) values.push_back(v);
+        }
+        const size_t first = study.rows.size();
+        if (!run_values(values)) return study.WriteResults(true);
+        std::vector<End> known{a};
+        for (size_t i = 0; i < values.size(); ++i) {
+          End e{values[i], drawing(values[i]), first + i};
+          if (figure_of(e.row, e.F)) known.push_back(std::move(e));
+        }
+        known.push_back(b);
+        for (size_t i = 0; i + 1 < known.size() && !bracketed; ++i) {
+          if ((known[i].F - T) * (known[i + 1].F - T) <= 0) {
+            a = known[i], b = known[i + 1];
+            bracketed = true;
+          }
+        }
+        if (!bracketed) {
+          const End *lowest = &known.front(), *highest = &known.front();
+          for (const End& e : known) {
+            if (e.F < lowest->F) lowest = &e;
+            if (e.F > highest->F) highest = &e;
+          }
+          verdict << "the target " << *target_text << " Hz lies outside the F reached over [" << a.value << ", "
+                  << b.value << "] at the " << known.size() << " values run: from " << at(*lowest) << " to "
+                  << at(*highest);
+        }
+      }
+      for (std::string mid; bracketed && !(mid = ValueBetween(a.value, b.value)).empty();) {
         Drawing d = drawing(mid);
         if (d == a.drawing) {
           a.value = mid;
@@ -615,11 +652,12 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
         End& side = (F - T) * (a.F - T) > 0 ? a : b;
         side = End{mid, std::move(d), row, F};
       }
-      if (status == 0) {
+      if (status == 0 && bracketed) {
         const End& nearest = std::fabs(a.F - T) <= std::fabs(b.F - T) ? a : b;
         verdict << "the target " << *target_text << " Hz lies between " << at(a) << " and " << at(b)
                 << " (the drawing changes between " << name << "=" << a.value << " and " << b.value
                 << "); nearest: " << name << "=" << study.rows[nearest.row].values[0];
+        if (ends_on_one_side) verdict << kAnotherCrossing;
       }
     }
     out << "\n" << verdict.str() << "\n"
@@ -662,42 +700,88 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     verdict << "no search: the variant " << where(bad) << " gives no figure: "
             << (row.refused.empty() ? row.failed : row.refused);
     status = 1;
-  } else if ((F_lo - T) * (F_hi - T) > 0) {
-    verdict << "the target " << *target_text << " Hz lies outside the F reached over [" << o.varies[0].values[0]
-            << ", " << o.varies[0].values[1] << "]: " << fig(0) << " at " << where(0) << ", " << fig(last)
-            << " at " << where(last);
   } else {
-    Bisection b{0, last, T};
-    bool interrupted = false;
-    while (auto mid = b.Next()) {
-      if (!run_positions({*mid}, cpus)) {
-        interrupted = true;
-        break;
+    // F need not rise or fall steadily with a length: a terminal lowered
+    // towards the primary gains capacitance as one raised towards the
+    // ceiling does, so F can peak inside the interval.  Ends on one side of
+    // the target are therefore not the answer yet: positions spread over the
+    // interval are run too (side by side), and the first two neighbours among
+    // them on either side of the target are bisected.
+    size_t bracket_lo = 0, bracket_hi = last;
+    bool bracketed = (F_lo - T) * (F_hi - T) <= 0;
+    const bool ends_on_one_side = !bracketed;
+    if (!bracketed) {
+      constexpr size_t kProbes = 7;
+      std::vector<size_t> probes;
+      if (last > 1) {
+        if (last - 1 <= kProbes) {
+          for (size_t p = 1; p < last; ++p) probes.push_back(p);
+        } else {
+          for (size_t i = 1; i <= kProbes; ++i) probes.push_back(i * last / (kProbes + 1));
+        }
       }
-      double F_mid;
-      if (!figure(*mid, F_mid)) {
-        const StudyRow& row = study.rows[*row_of[*mid]];
-        verdict << "the search stopped: the variant " << where(*mid) << " gives no figure: "
-                << (row.refused.empty() ? row.failed : row.refused);
-        status = 1;
-        break;
+      if (!probes.empty() && !run_positions(probes, cpus)) return study.WriteResults(true);
+      std::vector<size_t> sampled{0};
+      sampled.insert(sampled.end(), probes.begin(), probes.end());
+      if (last > 0) sampled.push_back(last);
+      // The positions with a figure, in order; a refused probe is passed over.
+      std::vector<std::pair<size_t, double>> known;
+      for (size_t p : sampled) {
+        double F;
+        if (figure(p, F)) known.push_back({p, F});
       }
-      double F_b;
-      figure(b.lo, F_b);
-      b.Take(*mid, F_mid, F_b);
+      for (size_t i = 0; i + 1 < known.size() && !bracketed; ++i) {
+        if ((known[i].second - T) * (known[i + 1].second - T) <= 0) {
+          bracket_lo = known[i].first, bracket_hi = known[i + 1].first;
+          bracketed = true;
+        }
+      }
+      if (!bracketed) {
+        auto lowest = known.front(), highest = known.front();
+        for (const auto& k : known) {
+          if (k.second < lowest.second) lowest = k;
+          if (k.second > highest.second) highest = k;
+        }
+        verdict << "the target " << *target_text << " Hz lies outside the F reached over [" << o.varies[0].values[0]
+                << ", " << o.varies[0].values[1] << "] at the " << known.size() << " positions run: from "
+                << fig(lowest.first) << " at " << where(lowest.first) << " to " << fig(highest.first) << " at "
+                << where(highest.first);
+      }
     }
-    if (interrupted) return study.WriteResults(true);
-    if (status == 0) {
-      figure(b.lo, F_lo);
-      figure(b.hi, F_hi);
-      const size_t nearest = std::fabs(F_lo - T) <= std::fabs(F_hi - T) ? b.lo : b.hi;
-      if (b.lo == b.hi) {
-        verdict << "the target " << *target_text << " Hz: " << where(b.lo) << " gives " << fig(b.lo)
-                << " (one cell position in the interval)";
-      } else {
-        verdict << "the target " << *target_text << " Hz lies between " << where(b.lo) << " with F=" << fig(b.lo)
-                << " and " << where(b.hi) << " with F=" << fig(b.hi) << "; nearest: " << name << "="
-                << positions[nearest].value;
+    if (bracketed) {
+      Bisection b{bracket_lo, bracket_hi, T};
+      bool interrupted = false;
+      while (auto mid = b.Next()) {
+        if (!run_positions({*mid}, cpus)) {
+          interrupted = true;
+          break;
+        }
+        double F_mid;
+        if (!figure(*mid, F_mid)) {
+          const StudyRow& row = study.rows[*row_of[*mid]];
+          verdict << "the search stopped: the variant " << where(*mid) << " gives no figure: "
+                  << (row.refused.empty() ? row.failed : row.refused);
+          status = 1;
+          break;
+        }
+        double F_b;
+        figure(b.lo, F_b);
+        b.Take(*mid, F_mid, F_b);
+      }
+      if (interrupted) return study.WriteResults(true);
+      if (status == 0) {
+        figure(b.lo, F_lo);
+        figure(b.hi, F_hi);
+        const size_t nearest = std::fabs(F_lo - T) <= std::fabs(F_hi - T) ? b.lo : b.hi;
+        if (b.lo == b.hi) {
+          verdict << "the target " << *target_text << " Hz: " << where(b.lo) << " gives " << fig(b.lo)
+                  << " (one cell position in the interval)";
+        } else {
+          verdict << "the target " << *target_text << " Hz lies between " << where(b.lo) << " with F=" << fig(b.lo)
+                  << " and " << where(b.hi) << " with F=" << fig(b.hi) << "; nearest: " << name << "="
+                  << positions[nearest].value;
+          if (ends_on_one_side) verdict << kAnotherCrossing;
+        }
       }
     }
   }
