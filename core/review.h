@@ -52,7 +52,7 @@ const std::vector<ReviewRow<E>>& ReviewRows() {
 }
 
 // What the review warns of the grounded parts, as the run will draw them
-// (grid/grounded_parts.h finds it from the converted record).
+// (evaluation/grounded_parts.h finds it from the converted record).
 struct GroundedParts {
   bool primary_inverted = false;  // inner diameter over the outer: nothing drawn
   bool primary_inside = false;    // some point of the primary lies inside the sphere
