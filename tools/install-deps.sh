@@ -7,7 +7,8 @@
 # Needed: cmake, g++ (a C++20 compiler), make, libgtest-dev and libgmock-dev
 # (GoogleTest), libbenchmark-dev (Google Benchmark).  Optional: pkg-config
 # and libcairo2-dev (cairo), without which coilfreq-plot, coilfreq-study and
-# their tests are left out while the calculators still build and test.
+# their tests are left out while the calculators still build and test;
+# strace, without which the test of what reaches the disk is skipped.
 set -u
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -18,6 +19,7 @@ command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 pkg-config --exists cairo 2>/dev/null || need+=(libcairo2-dev)
+command -v strace >/dev/null || need+=(strace)
 [ ${#need[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" = 0 ]; then
