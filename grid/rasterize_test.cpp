@@ -332,12 +332,10 @@ void ExpectClosedOutline(float TermR, float TermD) {
   const std::set<Point> inside = FreeRegion(g, {cx + int64_t(TermR / 2), int64_t(TermH) + int64_t(TermR / 2)});
   EXPECT_EQ(inside.count({99, 119}), 0u) << inside.size() << " free points reached";
 }
-TEST(RasterizeTerminals, WideOutlinesAreClosed) {
+TYPED_TEST(RasterizeTerminalsByEdition, WideOutlinesAreClosed) {
   for (const float TermR : {13.0f, 40.0f}) {
-    ExpectClosedOutline<StandardEdition>(TermR, 0);  // a sphere
-    ExpectClosedOutline<ClassicEdition>(TermR, 0);
-    ExpectClosedOutline<StandardEdition>(TermR, 2 * TermR);  // a toroid, both halves
-    ExpectClosedOutline<ClassicEdition>(TermR, 2 * TermR);
+    ExpectClosedOutline<TypeParam>(TermR, 0);           // a sphere
+    ExpectClosedOutline<TypeParam>(TermR, 2 * TermR);  // a toroid, both halves
   }
 }
 
