@@ -154,6 +154,20 @@ class FieldMapWriter {
       cv.notify_all();
     }
     gradient.join();
+    // Side by side the two new maps and both old ones share the disk at
+    // once; one after the other, each old text is freed before the next map
+    // is begun.  A map that failed here is written once more on its own, so
+    // a disk with room for the maps in turn loses none of them.
+    if (!outcome_.potential_error.empty()) {
+      outcome_.potential_error.clear();
+      Guarded(F::kPotentialMap, outcome_.potential_error,
+              [&] { WritePotentialMap<E>(g, Wall, Ceil, threads, &outcome_.potential_error); });
+    }
+    if (!outcome_.gradient_error.empty()) {
+      outcome_.gradient_error.clear();
+      Guarded(F::kGradientMap, outcome_.gradient_error,
+              [&] { WriteGradientMap<E>(g, Wall, Ceil, AcF, threads, &outcome_.gradient_error); });
+    }
   }
   void Join() {
     if (worker_.joinable()) worker_.join();
