@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
@@ -98,12 +99,20 @@ class FieldMapWriter {
 
   // What the map writers do not catch themselves leaves that map not
   // written, never the program.
+  // The failure's text is made in room taken before the work, so that
+  // saying the memory ran short cannot run short of memory itself; at worst
+  // the map's name stands alone (a short string, held without allocating),
+  // and the map still counts as not written.
   template <class WriteMap>
   static void Guarded(const char* name, std::string& error, WriteMap write) {
     try {
+      error.reserve(96);
       write();
     } catch (...) {
-      error = std::string(name) + ": " + std::strerror(ENOMEM);
+      try {
+        error.assign(name).append(": ").append(std::strerror(ENOMEM));
+      } catch (...) {
+      }
     }
   }
 
@@ -139,7 +148,9 @@ class FieldMapWriter {
           WriteGradientMap<E>(g, Wall, Ceil, AcF, gradient_threads, &outcome_.gradient_error, wait_for_potential);
         });
       });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+      // No thread to be had (std::system_error), or not even the memory to
+      // say so (std::bad_alloc): one map after the other on this thread.
       Write(g, Wall, Ceil, AcF, threads);
       return;
     }

@@ -378,6 +378,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Shortage{"OneThread", 1000, RLIM_INFINITY, true},
                       Shortage{"Memory40MB", 1000, 40u << 20, false},
                       Shortage{"Memory50MB", 1000, 50u << 20, false},
+                      // So little that a map's thread may not be had, nor the
+                      // memory for the error that says so.
+                      Shortage{"Memory40000KB", 1000, 40000u << 10, false},
+                      Shortage{"Memory42000KB", 1000, 42000u << 10, false},
                       Shortage{"Memory200MBAtSize3000", 3000, 200u << 20, false}),
     [](const ::testing::TestParamInfo<Shortage>& info) { return std::string(info.param.name); });
 
