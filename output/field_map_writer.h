@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
@@ -98,12 +99,20 @@ class FieldMapWriter {
 
   // What the map writers do not catch themselves leaves that map not
   // written, never the program.
+  // The failure's text is made in room taken before the work, so that
+  // saying the memory ran short cannot run short of memory itself; at worst
+  // the map's name stands alone (a short string, held without allocating),
+  // and the map still counts as not written.
   template <class WriteMap>
   static void Guarded(const char* name, std::string& error, WriteMap write) {
     try {
+      error.reserve(96);
       write();
     } catch (...) {
-      error = std::string(name) + ": " + std::strerror(ENOMEM);
+      try {
+        error.assign(name).append(": ").append(std::strerror(ENOMEM));
+      } catch (...) {
+      }
     }
   }
 
@@ -139,7 +148,9 @@ class FieldMapWriter {
           WriteGradientMap<E>(g, Wall, Ceil, AcF, gradient_threads, &outcome_.gradient_error, wait_for_potential);
         });
       });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+      // No thread to be had (std::system_error), or not even the memory to
+      // say so (std::bad_alloc): one map after the other on this thread.
       Write(g, Wall, Ceil, AcF, threads);
       return;
     }
@@ -154,6 +165,20 @@ class FieldMapWriter {
       cv.notify_all();
     }
     gradient.join();
+    // Side by side the two new maps and both old ones share the disk at
+    // once; one after the other, each old text is freed before the next map
+    // is begun.  A map that failed here is written once more on its own, so
+    // a disk with room for the maps in turn loses none of them.
+    if (!outcome_.potential_error.empty()) {
+      outcome_.potential_error.clear();
+      Guarded(F::kPotentialMap, outcome_.potential_error,
+              [&] { WritePotentialMap<E>(g, Wall, Ceil, threads, &outcome_.potential_error); });
+    }
+    if (!outcome_.gradient_error.empty()) {
+      outcome_.gradient_error.clear();
+      Guarded(F::kGradientMap, outcome_.gradient_error,
+              [&] { WriteGradientMap<E>(g, Wall, Ceil, AcF, threads, &outcome_.gradient_error); });
+    }
   }
   void Join() {
     if (worker_.joinable()) worker_.join();

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
@@ -126,8 +127,10 @@ bool WriteRowsInOrder(TextFile& file, int rows, std::size_t values_per_row, int 
   for (int t = 0; t < std::min(threads, slots); ++t) {
     try {
       workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those running do the work
+    } catch (const std::exception&) {
+      // No more threads to be had (std::system_error), or not the memory
+      // for one or for its error (std::bad_alloc): those running do the work.
+      break;
     }
   }
   if (workers.empty()) {

@@ -241,6 +241,38 @@ TEST(FileFailures, FullFileSystemKeepsTheLastWholeFiles) {
   fs::remove_all(dir);
 }
 
+// A file system with room for the run's files and one more map, not two:
+// each map fits as long as the old one is freed before the next is begun,
+// so no pass loses a map and nothing is warned of.
+TEST(FileFailures, RoomForOneNewMapAtATime) {
+  if (const std::string why = PrivateMounts(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path dir = FreshDirectory("room-for-one-map");
+  Unmount unmount{dir};
+  ASSERT_EQ(::mount("none", dir.c_str(), "tmpfs", 0, "size=64m"), 0) << std::strerror(errno);
+  BackgroundProgram run(COILFREQ_BIN, kSlow, dir);
+  auto records = [&] {
+    std::string header;
+    std::vector<std::string> r;
+    return SplitReport(ReadFile(dir / "output.txt"), &header, &r) ? r.size() : 0;
+  };
+  ASSERT_TRUE(run.WaitFor([&] { return records() >= 2; })) << run.Err();
+  const auto size = [&](const char* name) { return std::size_t(fs::file_size(dir / name)); };
+  const std::size_t room = size("diag.xls") + size("output.txt") + (1 << 16) + size("voutput.xls") +
+                           size("soutput.xls") + size("voutput.xls") * 14 / 10;
+  // The new size takes once what the maps being written hold fits in it.
+  const std::string options = "size=" + std::to_string(room);
+  ASSERT_TRUE(run.WaitFor([&] { return ::mount("none", dir.c_str(), "tmpfs", MS_REMOUNT, options.c_str()) == 0; }))
+      << std::strerror(errno);
+  const std::size_t from = records();
+  ASSERT_TRUE(run.WaitFor([&] { return records() >= from + 4; })) << run.Err();
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 128 + SIGINT);
+  EXPECT_EQ(run.Err(), "");
+  ExpectWholeMaps(dir);
+  ::umount2(dir.c_str(), MNT_DETACH);
+  fs::remove_all(dir);
+}
+
 TEST(FileFailures, RecordThatDoesNotFitIsCutAway) {
   // A limit on the size of any file, set so that the header and the first
   // record fit and the second record reaches past it by a part: the write
@@ -346,6 +378,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Shortage{"OneThread", 1000, RLIM_INFINITY, true},
                       Shortage{"Memory40MB", 1000, 40u << 20, false},
                       Shortage{"Memory50MB", 1000, 50u << 20, false},
+                      // So little that a map's thread may not be had, nor the
+                      // memory for the error that says so.
+                      Shortage{"Memory40000KB", 1000, 40000u << 10, false},
+                      Shortage{"Memory42000KB", 1000, 42000u << 10, false},
                       Shortage{"Memory200MBAtSize3000", 3000, 200u << 20, false}),
     [](const ::testing::TestParamInfo<Shortage>& info) { return std::string(info.param.name); });
 
