@@ -126,6 +126,15 @@ TEST(TargetSearch, CellPositionsAreTheLeastValueOfEveryStep) {
   EXPECT_EQ(positions[2].value, "41");    // from 40.725 inches
 }
 
+TEST(TargetSearch, AStepCutShortByTheIntervalsEndStillGetsAShortValue) {
+  // 114 cells begin at 51.075 inches: 52 lies past the end, 51.1 is the end
+  // itself (read as the float just below 51.1).
+  const std::vector<CellPosition> positions = CellPositions(Typical(), Question::TermH, "51", "51.1");
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_EQ(positions[1].value, "51.1");
+  EXPECT_EQ(positions[1].cells, 114);
+}
+
 TEST(TargetSearch, ValuesBetweenAreShortAndStrictlyInside) {
   struct Case {
     const char* a;
