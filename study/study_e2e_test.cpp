@@ -407,5 +407,37 @@ TEST(StudyProgram, InterruptedKeepsTheRowsThatCompleted) {
   fs::remove_all(dir);
 }
 
+TEST(StudyProgram, AReaderThatGoesAwayStopsTheRunsUnderWay) {
+  const fs::path dir = FreshDirectory("study-pipe");
+  QuietLeakReport();
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(pipe_fds[1], 1) < 0 || dup2(null, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    close(pipe_fds[0]);
+    // Side by side: array size 200 takes a second, 300 several.
+    execl(COILFREQ_STUDY_BIN, COILFREQ_STUDY_BIN, kTypical.c_str(), "--vary", "array-size=200,300", "--jobs", "2",
+          "--out", "res", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  // Read the header, then go away as head -1 does.
+  std::string header;
+  for (char ch; header.find('\n') == std::string::npos && read(pipe_fds[0], &ch, 1) == 1;) header += ch;
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  // The row that completed is kept; the run under way was ended with its folder.
+  const std::vector<std::string> rows = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].substr(0, 4), "200,");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "res"), fs::directory_iterator()), 2);  // csv and png
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace coilfreq::testing

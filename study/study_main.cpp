@@ -226,7 +226,9 @@ class Study {
 
   // Writes the table and the picture, each whole or not at all.
   int WriteResults(bool interrupted) {
-    int status = interrupted ? 130 : 0;
+    // A reader of the table that went away ends the study with the status
+    // of a broken pipe, whether it was noticed while runs were under way or after.
+    int status = g_interrupted == SIGPIPE ? 128 + SIGPIPE : interrupted ? 130 : 0;
     TextFile csv = TextFile::Create((fs::path(dir) / "study.csv").string());
     csv.Write(CsvTable(names, rows));
     if (!csv.Close()) {
@@ -529,6 +531,10 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
+  // A reader of standard output that goes away (| head) stops the study as
+  // Ctrl-C does; dying of the broken pipe would leave the runs under way
+  // running on their own and the working folder behind.
+  ::sigaction(SIGPIPE, &sa, nullptr);
 
   const int cpus = int(AllowedCpus().size());
   study.PrintHeader();
