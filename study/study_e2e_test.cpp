@@ -317,6 +317,12 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
       {{kTypical, "--vary", "terminal-height=0:60", "--target-frequency", "140000"}, 2,
        "coilfreq-study: --vary terminal-height=0:60: a height of 0 puts the terminal at the top of the winding; "
        "begin the interval above 0" + usage},
+      {{kTypical, "--vary", "terminal-height=40:200", "--target-frequency", "140000"}, 1,
+       "coilfreq-study: --vary terminal-height=40:200: the value 200 at an end of the interval is refused: The column "
+       "up to the first terminal does not fit in the grid: it reaches above the ceiling!\n"},
+      {{kTypical, "--vary", "toroid-diameter=8:300", "--target-frequency", "140000"}, 1,
+       "coilfreq-study: --vary toroid-diameter=8:300: the value 300 at an end of the interval is refused: The first "
+       "terminal does not fit in the grid: it reaches beyond the walls!\n"},
       {{"walls-too-close.txt", "--vary", "ceiling=90"}, 1,
        "coilfreq-study: walls-too-close.txt: the answer to 'How FAR are the WALLs from the coil?' (walls) is "
        "refused: The walls are too close to the coil!\n"},

@@ -479,18 +479,28 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     return row;
   };
 
+  // An end of a search's interval that the program refuses: which, and why.
+  auto refused_end = [&] {
+    const Vary& v = o.varies[0];
+    std::string which = v.values[1], why;
+    for (const std::string& end : v.values) {
+      why = CheckVariant(VariantAnswers(base, {{v.name->question, end}})).refused;
+      if (!why.empty()) {
+        which = end;
+        break;
+      }
+    }
+    return fail("--vary " + std::string(v.name->name) + "=" + v.values[0] + ":" + v.values[1] + ": the value " +
+                which + " at an end of the interval is refused" + (why.empty() ? "" : ": " + why));
+  };
   std::vector<CellPosition> positions;
   const bool by_drawing = o.target && MovesTheDrawing(o.varies[0].name->question);
   if (by_drawing) {
     for (const std::string& end : o.varies[0].values)
-      if (!DrawingOf(VariantAnswers(base, {{o.varies[0].name->question, end}})))
-        return fail("--vary " + std::string(o.varies[0].name->name) + "=" + o.varies[0].values[0] + ":" +
-                    o.varies[0].values[1] + ": the dialogue refuses a value at an end of the interval");
+      if (!DrawingOf(VariantAnswers(base, {{o.varies[0].name->question, end}}))) return refused_end();
   } else if (o.target) {
     positions = CellPositions(base, o.varies[0].name->question, o.varies[0].values[0], o.varies[0].values[1]);
-    if (positions.empty())
-      return fail("--vary " + std::string(o.varies[0].name->name) + "=" + o.varies[0].values[0] + ":" +
-                  o.varies[0].values[1] + ": the dialogue refuses a value at an end of the interval");
+    if (positions.empty()) return refused_end();
   } else {
     const std::vector<std::string> none{""};
     const std::vector<std::string>& second = o.varies.size() > 1 ? o.varies[1].values : none;
