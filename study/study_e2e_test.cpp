@@ -329,6 +329,7 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
       {{"short.txt", "--vary", "ceiling=90"}, 1,
        "coilfreq-study: short.txt: the answers end before the confirmation\n"},
       {{"missing.txt", "--vary", "ceiling=90"}, 1, "coilfreq-study: missing.txt: No such file or directory\n"},
+      {{".", "--vary", "ceiling=90"}, 1, "coilfreq-study: .: Is a directory\n"},
       {{kBare, "--vary", "toroid-diameter=10"}, 1,
        "coilfreq-study: --vary toroid-diameter: " + kBare + " describes a bare coil, which is asked no terminal questions\n"},
       {{kTypical, "--vary", "ceiling=90", "--out", "a-file/res"}, 1,

@@ -442,6 +442,9 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   }
 
   // The coil, through the program's own dialogue.
+  // A directory opens as a file that reads as empty: it would be taken for
+  // answers that end at once.
+  if (std::error_code ec; fs::is_directory(o.answers, ec)) return fail(o.answers + ": " + std::strerror(EISDIR));
   std::ifstream file(o.answers, std::ios::binary);
   if (!file) return fail(o.answers + ": " + std::strerror(errno));
   std::stringstream contents;
