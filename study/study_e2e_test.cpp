@@ -301,6 +301,8 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
       {{kTypical, "--vary", "ceiling=90,90.0"}, 2,
        "coilfreq-study: --vary ceiling=90,90.0: the value 90.0 is given twice" + usage},
       {{kTypical}, 2, "coilfreq-study: no --vary given" + usage},
+      {{kTypical, "--vary", "walls=60:100:0.01", "--vary", "ceiling=1:100:0.01"}, 2,
+       "coilfreq-study: --vary walls and ceiling: too many variants (39613901, at most 100000)" + usage},
       {{"--vary", "ceiling=90"}, 2, "coilfreq-study: no answers file given" + usage},
       {{kTypical, "--vary", "ceiling=90", "--jobs", "0"}, 2,
        "coilfreq-study: --jobs 0: expected a whole number from 1 to 4096" + usage},

@@ -408,6 +408,10 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   o.answers = positional[0];
   if (o.varies.empty()) return usage("no --vary given");
   if (o.varies.size() > 2) return usage("at most two --vary (a line study or a grid)");
+  if (o.varies.size() == 2 && o.varies[0].values.size() * o.varies[1].values.size() > kMaxVariants)
+    return usage("--vary " + std::string(o.varies[0].name->name) + " and " + std::string(o.varies[1].name->name) +
+                 ": too many variants (" + std::to_string(o.varies[0].values.size() * o.varies[1].values.size()) +
+                 ", at most " + std::to_string(kMaxVariants) + ")");
   if (jobs_text) {
     char* end = nullptr;
     const long j = std::strtol(jobs_text->c_str(), &end, 10);

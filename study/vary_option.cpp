@@ -10,9 +10,6 @@ namespace coilfreq::study {
 
 namespace {
 
-// No more variants than a study could ever run.
-constexpr size_t kMaxValues = 100000;
-
 bool ReadNumber(std::string_view text, double& value) {
   // Decimal numbers only, as the dialogue reads them (no hexadecimal, no inf).
   if (text.empty() || text.find_first_not_of("+-0123456789.eE") != std::string_view::npos) return false;
@@ -67,7 +64,7 @@ std::string ParseVary(std::string_view text, Vary& vary) {
       if (!ReadNumber(part, v)) return NotANumber(text, part);
       vary.values.emplace_back(part);
     }
-    if (vary.values.size() > kMaxValues) return "--vary " + std::string(text) + ": too many values";
+    if (vary.values.size() > kMaxVariants) return "--vary " + std::string(text) + ": too many values";
     return {};
   }
 
@@ -84,7 +81,7 @@ std::string ParseVary(std::string_view text, Vary& vary) {
   }
   if (!(v[2] > 0)) return "--vary " + std::string(text) + ": STEP must be greater than 0";
   const double count = std::floor((v[1] - v[0]) / v[2] * (1 + 1e-12) + 1e-9) + 1;
-  if (!(count <= double(kMaxValues))) return "--vary " + std::string(text) + ": too many values";
+  if (!(count <= double(kMaxVariants))) return "--vary " + std::string(text) + ": too many values";
   const int decimals = std::max(Decimals(parts[0]), Decimals(parts[2]));
   for (long k = 0; k < long(count); ++k) {
     const double value = v[0] + double(k) * v[2];
