@@ -34,7 +34,10 @@ class QuietConsole {
  public:
   explicit QuietConsole(const std::string& text) : in_(text), reader_(in_) {}
 
-  void Ask(Question q, bool) { current_ = q; }
+  void Ask(Question q, bool) {
+    current_ = q;
+    confirming_ = false;
+  }
   Answer ReadAnswer(Question q) {
     if (!refused_.empty()) return {ReadStatus::EndOfInput, 0};
     Answer a;
@@ -59,6 +62,9 @@ class QuietConsole {
   }
   Confirmation Confirm() {
     if (!refused_.empty()) return Confirmation::EndOfInput;
+    // From here until the next question a refusal is the confirmation's:
+    // its answer, or the coil confirmed that the grid cannot hold.
+    confirming_ = true;
     const ReadReal r = reader_.NextReal();
     if (r.status == ReadStatus::EndOfInput) return Confirmation::EndOfInput;
     if (r.status != ReadStatus::Ok) {
@@ -76,6 +82,7 @@ class QuietConsole {
     if (refused_.empty()) {
       refused_ = Trimmed(message);
       refused_question = current_;
+      refused_at_confirmation = confirming_;
     }
   }
 
@@ -85,12 +92,14 @@ class QuietConsole {
   std::array<bool, kQuestions> asked{};
   std::vector<std::string> warnings;
   Question refused_question = Question::ArraySize;
+  bool refused_at_confirmation = false;
 
  private:
   std::istringstream in_;
   StreamNumberReader reader_;
   std::string refused_;
   Question current_ = Question::ArraySize;
+  bool confirming_ = false;
 };
 
 }  // namespace
@@ -106,8 +115,10 @@ bool ReadBaseAnswers(const std::string& contents, BaseAnswers& base, std::string
   CoilParameters c;
   const bool entered = EnterCoil<StandardEdition>(c, con);
   if (!con.refused().empty()) {
-    error = "the answer to '" + QuestionLine(con.refused_question) + "' (" +
-            std::string(NameOf(con.refused_question).name) + ") is refused: " + con.refused();
+    error = con.refused_at_confirmation
+                ? "the answers are refused at the confirmation: " + con.refused()
+                : "the answer to '" + QuestionLine(con.refused_question) + "' (" +
+                      std::string(NameOf(con.refused_question).name) + ") is refused: " + con.refused();
     return false;
   }
   if (!entered) {

@@ -57,6 +57,12 @@ TEST(StudyAnswers, FilesTheDialogueRefusesOrThatEndEarly) {
       {"200\n3\n2\n96\n60\nabc\n", "the answer to 'What is the HEIGHT from the floor to the INNER TURN of the "
                                    "PRIMARY coil?' (primary-inner-height) is refused: That is not a number!"},
       {"200\n3\n2\n96\n60\n20\n", "the answers end before the confirmation"},
+      // Refused at the confirmation, not at the last question asked.
+      {Example("typical.txt").replace(Example("typical.txt").rfind("1\n1\n"), 4, "1\nx\n"),
+       "the answers are refused at the confirmation: That is not a number!"},
+      {Example("typical.txt").replace(Example("typical.txt").find("\n4.5\n"), 5, "\n0.1\n"),
+       "the answers are refused at the confirmation: The secondary's radius is less than one grid cell: use a "
+       "larger diameter or array size!"},
       {"", "the answers end before the confirmation"},
   };
   for (const Case& c : cases) {
@@ -124,6 +130,15 @@ TEST(TargetSearch, CellPositionsAreTheLeastValueOfEveryStep) {
   }
   EXPECT_EQ(positions[1].value, "40.3");  // from 40.275 inches
   EXPECT_EQ(positions[2].value, "41");    // from 40.725 inches
+}
+
+TEST(TargetSearch, AStepCutShortByTheIntervalsEndStillGetsAShortValue) {
+  // 114 cells begin at 51.075 inches: 52 lies past the end, 51.1 is the end
+  // itself (read as the float just below 51.1).
+  const std::vector<CellPosition> positions = CellPositions(Typical(), Question::TermH, "51", "51.1");
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_EQ(positions[1].value, "51.1");
+  EXPECT_EQ(positions[1].cells, 114);
 }
 
 TEST(TargetSearch, ValuesBetweenAreShortAndStrictlyInside) {

@@ -301,6 +301,8 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
       {{kTypical, "--vary", "ceiling=90,90.0"}, 2,
        "coilfreq-study: --vary ceiling=90,90.0: the value 90.0 is given twice" + usage},
       {{kTypical}, 2, "coilfreq-study: no --vary given" + usage},
+      {{kTypical, "--vary", "walls=60:100:0.01", "--vary", "ceiling=1:100:0.01"}, 2,
+       "coilfreq-study: --vary walls and ceiling: too many variants (39613901, at most 100000)" + usage},
       {{"--vary", "ceiling=90"}, 2, "coilfreq-study: no answers file given" + usage},
       {{kTypical, "--vary", "ceiling=90", "--jobs", "0"}, 2,
        "coilfreq-study: --jobs 0: expected a whole number from 1 to 4096" + usage},
@@ -317,12 +319,19 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
       {{kTypical, "--vary", "terminal-height=0:60", "--target-frequency", "140000"}, 2,
        "coilfreq-study: --vary terminal-height=0:60: a height of 0 puts the terminal at the top of the winding; "
        "begin the interval above 0" + usage},
+      {{kTypical, "--vary", "terminal-height=40:200", "--target-frequency", "140000"}, 1,
+       "coilfreq-study: --vary terminal-height=40:200: the value 200 at an end of the interval is refused: The column "
+       "up to the first terminal does not fit in the grid: it reaches above the ceiling!\n"},
+      {{kTypical, "--vary", "toroid-diameter=8:300", "--target-frequency", "140000"}, 1,
+       "coilfreq-study: --vary toroid-diameter=8:300: the value 300 at an end of the interval is refused: The first "
+       "terminal does not fit in the grid: it reaches beyond the walls!\n"},
       {{"walls-too-close.txt", "--vary", "ceiling=90"}, 1,
        "coilfreq-study: walls-too-close.txt: the answer to 'How FAR are the WALLs from the coil?' (walls) is "
        "refused: The walls are too close to the coil!\n"},
       {{"short.txt", "--vary", "ceiling=90"}, 1,
        "coilfreq-study: short.txt: the answers end before the confirmation\n"},
       {{"missing.txt", "--vary", "ceiling=90"}, 1, "coilfreq-study: missing.txt: No such file or directory\n"},
+      {{".", "--vary", "ceiling=90"}, 1, "coilfreq-study: .: Is a directory\n"},
       {{kBare, "--vary", "toroid-diameter=10"}, 1,
        "coilfreq-study: --vary toroid-diameter: " + kBare + " describes a bare coil, which is asked no terminal questions\n"},
       {{kTypical, "--vary", "ceiling=90", "--out", "a-file/res"}, 1,
@@ -403,6 +412,38 @@ TEST(StudyProgram, InterruptedKeepsTheRowsThatCompleted) {
   EXPECT_EQ(rows[1].substr(0, 16), "200,25.44548,141");
   EXPECT_EQ(Lines(run.out), rows);
   // No trace of the run that was stopped.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "res"), fs::directory_iterator()), 2);  // csv and png
+  fs::remove_all(dir);
+}
+
+TEST(StudyProgram, AReaderThatGoesAwayStopsTheRunsUnderWay) {
+  const fs::path dir = FreshDirectory("study-pipe");
+  QuietLeakReport();
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(pipe_fds[1], 1) < 0 || dup2(null, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    close(pipe_fds[0]);
+    // Side by side: array size 200 takes a second, 300 several.
+    execl(COILFREQ_STUDY_BIN, COILFREQ_STUDY_BIN, kTypical.c_str(), "--vary", "array-size=200,300", "--jobs", "2",
+          "--out", "res", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  // Read the header, then go away as head -1 does.
+  std::string header;
+  for (char ch; header.find('\n') == std::string::npos && read(pipe_fds[0], &ch, 1) == 1;) header += ch;
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  // The row that completed is kept; the run under way was ended with its folder.
+  const std::vector<std::string> rows = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].substr(0, 4), "200,");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "res"), fs::directory_iterator()), 2);  // csv and png
   fs::remove_all(dir);
 }

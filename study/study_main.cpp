@@ -226,7 +226,9 @@ class Study {
 
   // Writes the table and the picture, each whole or not at all.
   int WriteResults(bool interrupted) {
-    int status = interrupted ? 130 : 0;
+    // A reader of the table that went away ends the study with the status
+    // of a broken pipe, whether it was noticed while runs were under way or after.
+    int status = g_interrupted == SIGPIPE ? 128 + SIGPIPE : interrupted ? 130 : 0;
     TextFile csv = TextFile::Create((fs::path(dir) / "study.csv").string());
     csv.Write(CsvTable(names, rows));
     if (!csv.Close()) {
@@ -406,6 +408,10 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   o.answers = positional[0];
   if (o.varies.empty()) return usage("no --vary given");
   if (o.varies.size() > 2) return usage("at most two --vary (a line study or a grid)");
+  if (o.varies.size() == 2 && o.varies[0].values.size() * o.varies[1].values.size() > kMaxVariants)
+    return usage("--vary " + std::string(o.varies[0].name->name) + " and " + std::string(o.varies[1].name->name) +
+                 ": too many variants (" + std::to_string(o.varies[0].values.size() * o.varies[1].values.size()) +
+                 ", at most " + std::to_string(kMaxVariants) + ")");
   if (jobs_text) {
     char* end = nullptr;
     const long j = std::strtol(jobs_text->c_str(), &end, 10);
@@ -440,6 +446,9 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   }
 
   // The coil, through the program's own dialogue.
+  // A directory opens as a file that reads as empty: it would be taken for
+  // answers that end at once.
+  if (std::error_code ec; fs::is_directory(o.answers, ec)) return fail(o.answers + ": " + std::strerror(EISDIR));
   std::ifstream file(o.answers, std::ios::binary);
   if (!file) return fail(o.answers + ": " + std::strerror(errno));
   std::stringstream contents;
@@ -477,18 +486,28 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     return row;
   };
 
+  // An end of a search's interval that the program refuses: which, and why.
+  auto refused_end = [&] {
+    const Vary& v = o.varies[0];
+    std::string which = v.values[1], why;
+    for (const std::string& end : v.values) {
+      why = CheckVariant(VariantAnswers(base, {{v.name->question, end}})).refused;
+      if (!why.empty()) {
+        which = end;
+        break;
+      }
+    }
+    return fail("--vary " + std::string(v.name->name) + "=" + v.values[0] + ":" + v.values[1] + ": the value " +
+                which + " at an end of the interval is refused" + (why.empty() ? "" : ": " + why));
+  };
   std::vector<CellPosition> positions;
   const bool by_drawing = o.target && MovesTheDrawing(o.varies[0].name->question);
   if (by_drawing) {
     for (const std::string& end : o.varies[0].values)
-      if (!DrawingOf(VariantAnswers(base, {{o.varies[0].name->question, end}})))
-        return fail("--vary " + std::string(o.varies[0].name->name) + "=" + o.varies[0].values[0] + ":" +
-                    o.varies[0].values[1] + ": the dialogue refuses a value at an end of the interval");
+      if (!DrawingOf(VariantAnswers(base, {{o.varies[0].name->question, end}}))) return refused_end();
   } else if (o.target) {
     positions = CellPositions(base, o.varies[0].name->question, o.varies[0].values[0], o.varies[0].values[1]);
-    if (positions.empty())
-      return fail("--vary " + std::string(o.varies[0].name->name) + "=" + o.varies[0].values[0] + ":" +
-                  o.varies[0].values[1] + ": the dialogue refuses a value at an end of the interval");
+    if (positions.empty()) return refused_end();
   } else {
     const std::vector<std::string> none{""};
     const std::vector<std::string>& second = o.varies.size() > 1 ? o.varies[1].values : none;
@@ -529,6 +548,10 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
+  // A reader of standard output that goes away (| head) stops the study as
+  // Ctrl-C does; dying of the broken pipe would leave the runs under way
+  // running on their own and the working folder behind.
+  ::sigaction(SIGPIPE, &sa, nullptr);
 
   const int cpus = int(AllowedCpus().size());
   study.PrintHeader();

@@ -74,14 +74,15 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
     bool ok;
     const float first = FromBits(b);
     const float got = cells(DialogueText(first), ok);
-    // A short decimal in the same step reads better than the float's digits.
+    // A short decimal in the same step reads better than the float's digits;
+    // one rounded up past the interval's end gives way to one with more digits.
     std::string text = DialogueText(first);
     for (int d = 0; d <= 6; ++d) {
       const double scale = std::pow(10.0, d);
       const double v = std::ceil(double(first) * scale) / scale;
-      if (v > double(f_hi)) break;
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.*f", d, v);
+      if (std::strtof(buf, nullptr) > f_hi) continue;
       if (cells(buf, ok) == got) {
         text = buf;
         break;

@@ -1,5 +1,6 @@
 #include "study/vary_option.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,9 +9,6 @@
 namespace coilfreq::study {
 
 namespace {
-
-// No more variants than a study could ever run.
-constexpr size_t kMaxValues = 100000;
 
 bool ReadNumber(std::string_view text, double& value) {
   // Decimal numbers only, as the dialogue reads them (no hexadecimal, no inf).
@@ -21,11 +19,15 @@ bool ReadNumber(std::string_view text, double& value) {
   return end == s.c_str() + s.size() && std::isfinite(value);
 }
 
-// Digits after the point, or -1 for a number written with an exponent.
+// The decimals a number is written with: the digits after the point, less
+// the exponent when it has one (1e-1 and 0.1 both have one, 2.5e1 none).
 int Decimals(std::string_view text) {
-  if (text.find_first_of("eExX") != std::string_view::npos) return -1;
-  const size_t point = text.find('.');
-  return point == std::string_view::npos ? 0 : int(text.size() - point - 1);
+  const size_t e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  const size_t point = mantissa.find('.');
+  const int digits = point == std::string_view::npos ? 0 : int(mantissa.size() - point - 1);
+  const long exponent = e == std::string_view::npos ? 0 : std::strtol(std::string(text.substr(e + 1)).c_str(), nullptr, 10);
+  return int(std::clamp(long(digits) - std::clamp(exponent, -1000L, 1000L), 0L, 1000L));
 }
 
 std::vector<std::string_view> Split(std::string_view text, char sep) {
@@ -62,7 +64,7 @@ std::string ParseVary(std::string_view text, Vary& vary) {
       if (!ReadNumber(part, v)) return NotANumber(text, part);
       vary.values.emplace_back(part);
     }
-    if (vary.values.size() > kMaxValues) return "--vary " + std::string(text) + ": too many values";
+    if (vary.values.size() > kMaxVariants) return "--vary " + std::string(text) + ": too many values";
     return {};
   }
 
@@ -79,12 +81,12 @@ std::string ParseVary(std::string_view text, Vary& vary) {
   }
   if (!(v[2] > 0)) return "--vary " + std::string(text) + ": STEP must be greater than 0";
   const double count = std::floor((v[1] - v[0]) / v[2] * (1 + 1e-12) + 1e-9) + 1;
-  if (!(count <= double(kMaxValues))) return "--vary " + std::string(text) + ": too many values";
+  if (!(count <= double(kMaxVariants))) return "--vary " + std::string(text) + ": too many values";
   const int decimals = std::max(Decimals(parts[0]), Decimals(parts[2]));
   for (long k = 0; k < long(count); ++k) {
     const double value = v[0] + double(k) * v[2];
     char buf[64];
-    if (decimals >= 0 && decimals <= 15) {
+    if (decimals <= 15) {
       std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     } else {
       const auto r = std::to_chars(buf, buf + sizeof buf - 1, value);

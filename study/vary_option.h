@@ -11,6 +11,10 @@
 
 namespace coilfreq::study {
 
+// No more variants than a study could ever run, whether of one --vary or of
+// the grid of two.
+inline constexpr size_t kMaxVariants = 100000;
+
 struct Vary {
   const AnswerName* name = nullptr;
   // The values as they are typed into the dialogue, in order.

@@ -15,6 +15,9 @@ TEST(VaryOption, RangesAndListsGiveTheValuesAsTyped) {
       {"terminal-height=0:0.3:0.1", {"0.0", "0.1", "0.2", "0.3"}},
       {"walls=60:61.5:0.75", {"60.00", "60.75", "61.50"}},
       {"array-size=200:250:100", {"200"}},
+      // A step written with an exponent has the decimals it stands for.
+      {"walls=50:50.3:1e-1", {"50.0", "50.1", "50.2", "50.3"}},
+      {"walls=5e1:6e1:5", {"50", "55", "60"}},
       {"toroid-diameter=12,16,20", {"12", "16", "20"}},
       {"top-voltage=1", {"1"}},
   };
