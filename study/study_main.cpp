@@ -766,9 +766,13 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
           if (k.second > highest.second) highest = k;
         }
         verdict << "the target " << *target_text << " Hz lies outside the F reached over [" << o.varies[0].values[0]
-                << ", " << o.varies[0].values[1] << "] at the " << known.size() << " positions run: from "
-                << fig(lowest.first) << " at " << where(lowest.first) << " to " << fig(highest.first) << " at "
-                << where(highest.first);
+                << ", " << o.varies[0].values[1] << "]";
+        if (last == 0) {
+          verdict << ": its one cell position gives " << fig(0) << " at " << where(0);
+        } else {
+          verdict << " at the " << known.size() << " positions run: from " << fig(lowest.first) << " at "
+                  << where(lowest.first) << " to " << fig(highest.first) << " at " << where(highest.first);
+        }
       }
     }
     if (bracketed) {
