@@ -39,7 +39,8 @@ void QuietLeakReport() {
     ::setenv("LSAN_OPTIONS", (std::string(options) + ":print_suppressions=0").c_str(), 1);
 }
 
-Started StartStudy(const std::vector<std::string>& args, const fs::path& dir) {
+Started StartStudy(const std::vector<std::string>& args, const fs::path& dir,
+                   const std::string& binary = COILFREQ_STUDY_BIN) {
   QuietLeakReport();
   Started s{-1, dir / ".stdout", dir / ".stderr"};
   posix_spawn_file_actions_t actions;
@@ -48,10 +49,10 @@ Started StartStudy(const std::vector<std::string>& args, const fs::path& dir) {
   posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv{const_cast<char*>(COILFREQ_STUDY_BIN)};
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn(&s.pid, COILFREQ_STUDY_BIN, &actions, nullptr, argv.data(), environ);
+  posix_spawn(&s.pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return s;
 }
@@ -68,8 +69,9 @@ ProgramRun Finish(const Started& s) {
   return run;
 }
 
-ProgramRun RunStudy(const std::vector<std::string>& args, const fs::path& dir) {
-  return Finish(StartStudy(args, dir));
+ProgramRun RunStudy(const std::vector<std::string>& args, const fs::path& dir,
+                    const std::string& binary = COILFREQ_STUDY_BIN) {
+  return Finish(StartStudy(args, dir, binary));
 }
 
 std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
@@ -277,6 +279,30 @@ TEST(StudyProgram, TargetInsideAPeakIsFoundThoughBothEndsLieBelowIt) {
   EXPECT_LT((F1 - 140000) * (F2 - 140000), 0) << verdict;
   // The ends, the positions spread inside and a bisection between two of them.
   EXPECT_LE(std::stoi(lines.back()), 20) << lines.back();
+  fs::remove_all(dir);
+}
+
+// A run that fails is not a study that succeeded: the rows say how, and the
+// exit status is 1.  The study finds coilfreq beside itself, so a copy of it
+// beside a coilfreq that fails one of its two variants shows it.
+TEST(StudyProgram, AFailedRunIsNotReportedAsSuccess) {
+  const fs::path dir = FreshDirectory("study-failed-run");
+  fs::create_directory(dir / "bin");
+  const fs::path study = dir / "bin/coilfreq-study";
+  fs::copy_file(COILFREQ_STUDY_BIN, study);
+  // The second variant's walls (the fifth answer) are 100: that run dies.
+  WriteFile(dir / "bin/coilfreq", "#!/bin/sh\n"
+                                  "answers=$(cat)\n"
+                                  "case \"$(printf '%s\\n' \"$answers\" | sed -n 5p)\" in 100*) kill -9 $$;; esac\n"
+                                  "printf '%s\\n' \"$answers\" | exec '" COILFREQ_BIN "'\n");
+  fs::permissions(dir / "bin/coilfreq", fs::perms::owner_all);
+  const ProgramRun run = RunStudy({kTypical, "--vary", "walls=60,100", "--out", "res"}, dir, study.string());
+  EXPECT_EQ(run.exit_status, 1) << run.err;
+  EXPECT_EQ(run.err, "coilfreq-study: 1 of 2 runs failed; the table's status column says how\n");
+  const std::vector<std::string> csv = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(Fields(csv[1]).back(), "ok");
+  EXPECT_NE(csv[2].find("ended by signal 9"), std::string::npos) << csv[2];
   fs::remove_all(dir);
 }
 

@@ -249,6 +249,19 @@ class Study {
     }
     std::error_code ec;
     fs::remove_all(work, ec);
+    // A variant whose run failed (not one the dialogue refuses, which is an
+    // answer) is a study that did not do all it was asked: the table says
+    // which and why, and the exit status says so too.
+    size_t failed = 0, ran = 0;
+    for (const StudyRow& row : rows) {
+      failed += row.failed.empty() ? 0 : 1;
+      ran += row.refused.empty() ? 1 : 0;
+    }
+    if (failed > 0 && !interrupted) {
+      err_ << kProgram << ": " << failed << " of " << ran << (ran == 1 ? " run" : " runs")
+           << " failed; the table's status column says how\n";
+      if (status == 0) status = 1;
+    }
     return status;
   }
 
