@@ -4,7 +4,9 @@
 // n or n - 1, the potential map never older than the gradient map (it is
 // written first).  The maps of each pass are worked out here with the same
 // library, pass by pass, and the records tell which pass the run had reached.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,36 @@ TEST_F(KilledDuringMaps, LeavesOnlyStatesOfTheInOrderProgram) {
   }
 }
 
+// The text a run writes into the named pipe at fifo, read to its end.  The
+// pipe is opened without waiting for a writer, so that a run that has ended
+// (and will never open it) fails the test instead of holding it for ever.
+std::string ReadPipeFrom(BackgroundProgram& run, const fs::path& fifo) {
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "cannot open " + fifo.string();
+  std::string text;
+  bool writer_seen = false;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, std::size_t(n));
+      writer_seen = true;
+    } else if (n < 0 && errno == EAGAIN) {
+      writer_seen = true;  // open at the other end, nothing yet
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else if (n == 0 && writer_seen) {
+      break;  // the writer closed it: the map is whole
+    } else if (n == 0 && run.Running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no writer yet
+    } else {
+      text = "the run ended before writing " + fifo.string() + ": " + run.Err();
+      break;
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
 // The order itself, step by step: with a named pipe in the potential map's
 // place, writing that map waits until the test reads it, and until then the
 // run must show and write nothing of the next pass, nor put the gradient map
@@ -172,7 +204,7 @@ TEST(MapsInOrder, NoNextRecordUntilTheMapsAreWhole) {
     if (k == 1) {
       EXPECT_FALSE(fs::exists(dir / "soutput.xls")) << "gradient map in place before the potential map";
     }
-    const std::string map = ReadFile(dir / "voutput.xls");  // the map of pass k, whole
+    const std::string map = ReadPipeFrom(run, dir / "voutput.xls");  // the map of pass k, whole
     EXPECT_EQ(WholeMapLines(map), WholeMapLines(ReadFile(dir / "diag.xls"))) << "pass " << k;
   }
   run.Signal(SIGKILL);
