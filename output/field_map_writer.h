@@ -3,8 +3,8 @@
 //
 // Begin copies the potentials (a few megabytes, about a millisecond at array
 // size 1000) and writes both maps from that copy on threads of their own,
-// side by side, the potential map taking its name first; Finish waits until both are whole on disk (or have
-// failed) and says how each went.  The pass loop calls Finish before anything
+// side by side, the potential map taking its name first; Finish waits until
+// both are whole on disk (or have failed) and says how each went.  The pass loop calls Finish before anything
 // of the next pass reaches the console or a file, so what a user can see
 // comes in the order of a program that writes the maps in place: record k,
 // maps k, record k + 1.  A kill at any moment leaves what such a program
@@ -18,10 +18,10 @@
 // they are done, and Finish gives their outcome.
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <mutex>
+#include <functional>
+#include <latch>
 #include <new>
 #include <string>
 #include <system_error>
@@ -116,12 +116,22 @@ class FieldMapWriter {
     }
   }
 
-  // The potential map, then the gradient map.
-  void Write(const FieldGrid& g, int Wall, int Ceil, Scale AcF, int threads) {
+  // Each map with its outcome; the gradient map waits for place_after
+  // before it takes its name.
+  void WritePotential(const FieldGrid& g, int Wall, int Ceil, int threads) {
     Guarded(F::kPotentialMap, outcome_.potential_error,
             [&] { WritePotentialMap<E>(g, Wall, Ceil, threads, &outcome_.potential_error); });
+  }
+  void WriteGradient(const FieldGrid& g, int Wall, int Ceil, Scale AcF, int threads,
+                     const std::function<void()>& place_after = {}) {
     Guarded(F::kGradientMap, outcome_.gradient_error,
-            [&] { WriteGradientMap<E>(g, Wall, Ceil, AcF, threads, &outcome_.gradient_error); });
+            [&] { WriteGradientMap<E>(g, Wall, Ceil, AcF, threads, &outcome_.gradient_error, place_after); });
+  }
+
+  // The potential map, then the gradient map.
+  void Write(const FieldGrid& g, int Wall, int Ceil, Scale AcF, int threads) {
+    WritePotential(g, Wall, Ceil, threads);
+    WriteGradient(g, Wall, Ceil, AcF, threads);
   }
 
   // Both maps at once, the gradient map on a thread of its own: much of a
@@ -132,21 +142,13 @@ class FieldMapWriter {
   // (ReplacedFileHold) so that freeing the potential map's old text overlaps
   // the gradient map's renaming.
   void WriteSideBySide(const FieldGrid& g, int Wall, int Ceil, Scale AcF, int threads) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool potential_done = false;
-    auto wait_for_potential = [&] {
-      std::unique_lock<std::mutex> lock(m);
-      cv.wait(lock, [&] { return potential_done; });
-    };
+    std::latch potential_done(1);
     const int gradient_threads = threads / 2;
     std::thread gradient;
     try {
       gradient = std::thread([&] {
         ReplacedFileHold old(F::kGradientMap);
-        Guarded(F::kGradientMap, outcome_.gradient_error, [&] {
-          WriteGradientMap<E>(g, Wall, Ceil, AcF, gradient_threads, &outcome_.gradient_error, wait_for_potential);
-        });
+        WriteGradient(g, Wall, Ceil, AcF, gradient_threads, [&] { potential_done.wait(); });
       });
     } catch (const std::exception&) {
       // No thread to be had (std::system_error), or not even the memory to
@@ -156,13 +158,8 @@ class FieldMapWriter {
     }
     {
       ReplacedFileHold old(F::kPotentialMap);
-      Guarded(F::kPotentialMap, outcome_.potential_error,
-              [&] { WritePotentialMap<E>(g, Wall, Ceil, threads - gradient_threads, &outcome_.potential_error); });
-      {
-        std::lock_guard<std::mutex> lock(m);
-        potential_done = true;
-      }
-      cv.notify_all();
+      WritePotential(g, Wall, Ceil, threads - gradient_threads);
+      potential_done.count_down();
     }
     gradient.join();
     // Side by side the two new maps and both old ones share the disk at
@@ -171,13 +168,11 @@ class FieldMapWriter {
     // a disk with room for the maps in turn loses none of them.
     if (!outcome_.potential_error.empty()) {
       outcome_.potential_error.clear();
-      Guarded(F::kPotentialMap, outcome_.potential_error,
-              [&] { WritePotentialMap<E>(g, Wall, Ceil, threads, &outcome_.potential_error); });
+      WritePotential(g, Wall, Ceil, threads);
     }
     if (!outcome_.gradient_error.empty()) {
       outcome_.gradient_error.clear();
-      Guarded(F::kGradientMap, outcome_.gradient_error,
-              [&] { WriteGradientMap<E>(g, Wall, Ceil, AcF, threads, &outcome_.gradient_error); });
+      WriteGradient(g, Wall, Ceil, AcF, threads);
     }
   }
   void Join() {
