@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -650,21 +651,17 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
           if (figure_of(e.row, e.F)) known.push_back(std::move(e));
         }
         known.push_back(b);
-        for (size_t i = 0; i + 1 < known.size() && !bracketed; ++i) {
-          if ((known[i].F - T) * (known[i + 1].F - T) <= 0) {
-            a = known[i], b = known[i + 1];
-            bracketed = true;
-          }
-        }
-        if (!bracketed) {
-          const End *lowest = &known.front(), *highest = &known.front();
-          for (const End& e : known) {
-            if (e.F < lowest->F) lowest = &e;
-            if (e.F > highest->F) highest = &e;
-          }
+        std::vector<double> Fs;
+        for (const End& e : known) Fs.push_back(e.F);
+        if (const auto bracket = FirstBracket(Fs, T)) {
+          a = known[bracket->first], b = known[bracket->second];
+          bracketed = true;
+        } else {
+          const End& lowest = known[size_t(std::min_element(Fs.begin(), Fs.end()) - Fs.begin())];
+          const End& highest = known[size_t(std::max_element(Fs.begin(), Fs.end()) - Fs.begin())];
           verdict << "the target " << *target_text << " Hz lies outside the F reached over [" << a.value << ", "
-                  << b.value << "] at the " << known.size() << " values run: from " << at(*lowest) << " to "
-                  << at(*highest);
+                  << b.value << "] at the " << known.size() << " values run: from " << at(lowest) << " to "
+                  << at(highest);
         }
       }
       for (std::string mid; bracketed && !(mid = ValueBetween(a.value, b.value)).empty();) {
@@ -761,30 +758,25 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
       sampled.insert(sampled.end(), probes.begin(), probes.end());
       if (last > 0) sampled.push_back(last);
       // The positions with a figure, in order; a refused probe is passed over.
-      std::vector<std::pair<size_t, double>> known;
+      std::vector<size_t> known;
+      std::vector<double> Fs;
       for (size_t p : sampled) {
         double F;
-        if (figure(p, F)) known.push_back({p, F});
+        if (figure(p, F)) known.push_back(p), Fs.push_back(F);
       }
-      for (size_t i = 0; i + 1 < known.size() && !bracketed; ++i) {
-        if ((known[i].second - T) * (known[i + 1].second - T) <= 0) {
-          bracket_lo = known[i].first, bracket_hi = known[i + 1].first;
-          bracketed = true;
-        }
-      }
-      if (!bracketed) {
-        auto lowest = known.front(), highest = known.front();
-        for (const auto& k : known) {
-          if (k.second < lowest.second) lowest = k;
-          if (k.second > highest.second) highest = k;
-        }
+      if (const auto bracket = FirstBracket(Fs, T)) {
+        bracket_lo = known[bracket->first], bracket_hi = known[bracket->second];
+        bracketed = true;
+      } else {
+        const size_t lowest = known[size_t(std::min_element(Fs.begin(), Fs.end()) - Fs.begin())];
+        const size_t highest = known[size_t(std::max_element(Fs.begin(), Fs.end()) - Fs.begin())];
         verdict << "the target " << *target_text << " Hz lies outside the F reached over [" << o.varies[0].values[0]
                 << ", " << o.varies[0].values[1] << "]";
         if (last == 0) {
           verdict << ": its one cell position gives " << fig(0) << " at " << where(0);
         } else {
-          verdict << " at the " << known.size() << " positions run: from " << fig(lowest.first) << " at "
-                  << where(lowest.first) << " to " << fig(highest.first) << " at " << where(highest.first);
+          verdict << " at the " << known.size() << " positions run: from " << fig(lowest) << " at " << where(lowest)
+                  << " to " << fig(highest) << " at " << where(highest);
         }
       }
     }

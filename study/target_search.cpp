@@ -94,6 +94,12 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
   return positions;
 }
 
+std::optional<std::pair<size_t, size_t>> FirstBracket(const std::vector<double>& F, double target) {
+  for (size_t i = 0; i + 1 < F.size(); ++i)
+    if ((F[i] - target) * (F[i + 1] - target) <= 0) return std::pair{i, i + 1};
+  return std::nullopt;
+}
+
 bool MovesTheDrawing(Question q) {
   return q == Question::TermR || q == Question::TermD || q == Question::TermR2 || q == Question::TermD2;
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "study/study_answers.h"
@@ -43,6 +44,11 @@ struct Bisection {
     else hi = mid;
   }
 };
+
+// Of the F of points taken in order along an interval: the first two
+// neighbours that lie on either side of the target (or on it), by index;
+// nullopt when all lie strictly on one side.
+std::optional<std::pair<size_t, size_t>> FirstBracket(const std::vector<double>& F, double target);
 
 // Whether q is a terminal's size: what it changes in a run is the drawing.
 bool MovesTheDrawing(Question q);
