@@ -1,30 +1,10 @@
 // coilfreq: the standard edition of the coil resonant frequency calculator.
-#include <unistd.h>
-
-#include <cerrno>
-#include <exception>
 #include <iostream>
-#include <new>
 
 #include "run/console_output.h"
 #include "run/standard_console.h"
 
 int main() {
-  const coilfreq::StandardStreams streams = coilfreq::PrepareProcess();
-  std::ios::sync_with_stdio(false);
-  coilfreq::ConsoleOutput buffer(STDOUT_FILENO, streams.output_missing ? EBADF : 0);
-  std::ostream out(&buffer);
-  int status = 1;
-  // The run copes with memory and threads running short where it can; what
-  // is left ends the program with one line, never an abort.
-  try {
-    status = coilfreq::RunStandardEdition(std::cin, out, std::cerr);
-  } catch (const std::bad_alloc&) {
-    out << std::flush;
-    std::cerr << "coilfreq: out of memory" << std::endl;
-  } catch (const std::exception& e) {
-    out << std::flush;
-    std::cerr << "coilfreq: " << e.what() << std::endl;
-  }
-  return coilfreq::WithConsoleOutputChecked("coilfreq", out, buffer, std::cerr, status);
+  return coilfreq::RunConsoleProgram(
+      "coilfreq", [](std::ostream& out) { return coilfreq::RunStandardEdition(std::cin, out, std::cerr); });
 }

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
+#include <iostream>
+#include <new>
 
 namespace coilfreq {
 
@@ -59,6 +62,24 @@ int WithConsoleOutputChecked(std::string_view program, std::ostream& out, Consol
   if (buffer.error() == 0) return status;
   err << program << ": standard output: " << std::strerror(buffer.error()) << '\n' << std::flush;
   return status == 0 ? 1 : status;
+}
+
+int RunConsoleProgram(std::string_view program, const std::function<int(std::ostream& out)>& run) {
+  const StandardStreams streams = PrepareProcess();
+  std::ios::sync_with_stdio(false);
+  ConsoleOutput buffer(STDOUT_FILENO, streams.output_missing ? EBADF : 0);
+  std::ostream out(&buffer);
+  int status = 1;
+  try {
+    status = run(out);
+  } catch (const std::bad_alloc&) {
+    out << std::flush;
+    std::cerr << program << ": out of memory" << std::endl;
+  } catch (const std::exception& e) {
+    out << std::flush;
+    std::cerr << program << ": " << e.what() << std::endl;
+  }
+  return WithConsoleOutputChecked(program, out, buffer, std::cerr, status);
 }
 
 }  // namespace coilfreq

@@ -16,6 +16,7 @@
 // failure is reported on standard error and the exit status is not 0, as
 // Unix tools do.
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -52,5 +53,11 @@ class ConsoleOutput : public std::streambuf {
 // console output is reported (one line) and makes it 1 if it was 0.
 int WithConsoleOutputChecked(std::string_view program, std::ostream& out, ConsoleOutput& buffer, std::ostream& err,
                              int status);
+
+// A console program from start to end: the process prepared, run given the
+// console output and returning the exit status, then the output checked.  The
+// run copes with memory and threads running short where it can; what it
+// leaves uncaught ends the program with one line naming it, never an abort.
+int RunConsoleProgram(std::string_view program, const std::function<int(std::ostream& out)>& run);
 
 }  // namespace coilfreq
