@@ -244,7 +244,7 @@ std::optional<int> StartRun(Con& con, const CoilParametersT<E>& confirmed, Prepa
   if (!grid) return con.Fail(error);
   run.grid = std::move(*grid);
   RasterizeElectrodes<E>(run.grid, c);
-  MarkGaussCircle<E>(run.grid, {run.sphere.g0, run.sphere.y_zero});
+  MarkGaussCircle<E>(run.grid, {run.sphere.g0, run.sphere.y_zero}, GroundedCellsOf(c));
   if (!WriteGeometryDump<E>(run.grid, int(c.Wall), int(c.Ceil), &error))
     return GoOnWithoutFile<E>(con, error, " (geometry dump not written)");
   return std::nullopt;
