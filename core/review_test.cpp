@@ -34,7 +34,8 @@ struct GroundedCase {
 };
 // Inside the circle: (41, 62) is, (42, 62) is not, (0, 22) is.  A grounded
 // point on the circle is held there and warned of as one inside: (0, 21) and
-// (0, 104), the circle's lowest and highest points.
+// (0, 104), the circle's lowest and highest points, but not (2, 21), which
+// the secondary column (radius 2, from 20 up) draws over.
 const GroundedCase kGroundedCases[] = {
     {"flat primary, no rail (the floor point)", 6, 30, 20, 0, 0, false, false, false},
     {"rising primary", 6, 30, 40, 0, 0, true, false, false},
@@ -44,6 +45,7 @@ const GroundedCase kGroundedCases[] = {
     {"rail at radius 42 by the centre", 6, 30, 20, 84, 62, false, false, false},
     {"rail on the circle's lowest point", 6, 30, 20, 0, 21, false, true, false},
     {"primary point on the circle's highest point", 0, 0, 104, 0, 0, true, false, false},
+    {"rail where the circle crosses the secondary, which takes the cell", 6, 30, 20, 4, 21, false, false, false},
     {"rail just above it", 6, 30, 20, 0, 22, false, true, false},
     {"both inside", 82, 82, 62, 82, 62, true, true, false},
     {"one-point primary", 30, 30, 20, 0, 0, false, false, false},

@@ -8,8 +8,11 @@
 // radius g0 - 0.5 about (0, y_zero), or on it: a grounded cell the circle's
 // marks pass over stays held, on the shell the charge is counted across.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/coil_parameters.h"
 #include "core/review.h"
@@ -37,11 +40,15 @@ GroundedParts CheckGroundedParts(const CoilParametersT<E>& cells) {
   });
   // On the circle: the cells it marks that a grounded part still holds once
   // the drawing is done (one the secondary or a terminal took is marked free).
-  const GroundedCells grounded = GroundedCellsOf(cells);
-  TraceGaussCircle<E>({sphere.g0, sphere.y_zero}, [&](int64_t i, int64_t j) {
+  std::vector<std::pair<int64_t, int64_t>> marks;
+  TraceGaussCircle<E>({sphere.g0, sphere.y_zero}, [&](int64_t i, int64_t j) { marks.emplace_back(i, j); });
+  std::sort(marks.begin(), marks.end());
+  const GroundedCells grounded = GroundedCellsOf(cells, [&marks](int64_t i, int64_t j) {
+    return std::binary_search(marks.begin(), marks.end(), std::pair{i, j});
+  });
+  for (const auto& [i, j] : marks)
     if (const std::optional<Electrode> part = grounded.PartAt(i, j))
       (*part == Electrode::Primary ? found.primary_inside : found.rail_inside) = true;
-  });
   return found;
 }
 

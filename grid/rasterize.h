@@ -157,6 +157,17 @@ void TraceElectrodes(const CoilParametersT<E>& c, Plot plot) {
   terminal(Electrode::AxisToTerminal2, Electrode::Terminal2, c.TermH, c.TermH2, c.TermR2, c.TermD2);
 }
 
+// Every grounded cell, for GroundedCellsOf below.
+namespace detail {
+struct AnyCell {
+  bool operator()(int64_t, int64_t) const { return true; }
+};
+}  // namespace detail
+
+class GroundedCells;
+template <class E, class Keep = detail::AnyCell>
+GroundedCells GroundedCellsOf(const CoilParametersT<E>& c, Keep keep = {});
+
 // The cells the grounded parts (primary, strike rail) hold once the whole
 // drawing is done: a later part drawn over one of them takes it.  A cell the
 // primary and the rail share belongs to the rail, drawn second.
@@ -171,8 +182,8 @@ class GroundedCells {
   std::size_t size() const { return cells_.size(); }
 
  private:
-  template <class E>
-  friend GroundedCells GroundedCellsOf(const CoilParametersT<E>& c);
+  template <class E, class Keep>
+  friend GroundedCells GroundedCellsOf(const CoilParametersT<E>& c, Keep keep);
   struct Cell {
     int64_t x, y;
     Electrode part;
@@ -190,16 +201,19 @@ class GroundedCells {
 // From the converted record (cells), by the drawing's own walk.  The grounded
 // parts are drawn first, so their points (a few thousand at most: one per
 // cell of the primary's width) are gathered and sorted before any later part
-// is looked up among them.  A coil that draws outside its grid (Wall + 4 by
-// Ceil + 4 points) is one the run refuses: the walk ends at its first such
-// point, so that the absurd sizes the review may be shown cost no more than
-// a sensible coil; what was gathered up to there is returned.
-template <class E>
-GroundedCells GroundedCellsOf(const CoilParametersT<E>& c) {
+// is looked up among them; the walk ends once none is left to take.  Only the
+// cells keep(x, y) accepts are gathered (the review asks only about those on
+// the Gauss circle).  A coil that draws outside its grid (Wall + 4 by Ceil + 4
+// points) is one the run refuses: the walk ends at its first such point, so
+// that the absurd sizes the review may be shown cost no more than a sensible
+// coil, and what was gathered up to there is returned.
+template <class E, class Keep>
+GroundedCells GroundedCellsOf(const CoilParametersT<E>& c, Keep keep) {
   using Cell = GroundedCells::Cell;
   GroundedCells out;
   std::vector<Cell>& cells = out.cells_;
   bool gathered = false;
+  std::size_t untaken = 0;
   auto gather = [&] {
     if (gathered) return;
     gathered = true;
@@ -209,6 +223,7 @@ GroundedCells GroundedCellsOf(const CoilParametersT<E>& c) {
     for (std::size_t k = 0; k < cells.size(); ++k)
       if (k + 1 == cells.size() || GroundedCells::Before(cells[k], cells[k + 1])) once.push_back(cells[k]);
     cells = std::move(once);
+    untaken = cells.size();
   };
   // In the grid, or the inner half of a small sphere's outline just across
   // the axis, which the drawing leaves out.
@@ -218,12 +233,15 @@ GroundedCells GroundedCellsOf(const CoilParametersT<E>& c) {
   TraceElectrodes<E>(c, [&](Electrode part, int64_t i, int64_t j, float) {
     if (!drawable(i, j)) return false;
     if (part == Electrode::Primary || part == Electrode::StrikeRail) {
-      cells.push_back({i, j, part, false});
+      if (keep(i, j)) cells.push_back({i, j, part, false});
       return true;
     }
     gather();
-    if (const auto it = GroundedCells::Find(cells, i, j); it != cells.end()) it->taken = true;
-    return true;
+    if (const auto it = GroundedCells::Find(cells, i, j); it != cells.end() && !it->taken) {
+      it->taken = true;
+      --untaken;
+    }
+    return untaken > 0;
   });
   gather();
   std::erase_if(cells, [](const Cell& cell) { return cell.taken; });

@@ -373,37 +373,98 @@ TEST(MarkGaussCircle, MarksByEdition) {
   EXPECT_EQ(extra, (std::set<Point>{{10, 16}}));
 }
 
-// The marker overwrites the mask, 1 included, and leaves the potential: a
-// secondary point under the circle becomes free at its profile value.
+// The grounded cells of a coil whose secondary (radius 5) rises from 2 to 32,
+// over a flat primary at height 5, as the drawing leaves them: a later part
+// drawn over a grounded point takes its cell.
+struct GroundedCase {
+  const char* what;
+  float PriD0, PriD, StriD, StriH;
+  std::vector<Point> primary, rail;  // the cells each holds at the end
+};
+const GroundedCase kGroundedCases[] = {
+    {"primary and the floor point that stands for no rail", 12, 16, 0, 0, {{6, 5}, {7, 5}, {8, 5}}, {{0, 0}}},
+    {"rail on the primary: the rail, drawn second, holds the cell", 12, 16, 14, 5, {{6, 5}, {8, 5}}, {{7, 5}}},
+    {"rail on the secondary column: the secondary takes it", 12, 16, 10, 20, {{6, 5}, {7, 5}, {8, 5}}, {}},
+    {"rail on the axis column up to the terminal", 12, 16, 0, 34, {{6, 5}, {7, 5}, {8, 5}}, {}},
+    {"primary from inside the secondary's surface loses the cell on it", 10, 14, 30, 20, {{6, 5}, {7, 5}}, {{15, 20}}},
+};
+
 template <class E>
-void ExpectMarkOverSecondary() {
+CoilParametersT<E> SecondaryUnderTheCircle() {
   CoilParametersT<E> c;
-  c.SecD = 10, c.SecB = 2, c.SecL = 30, c.TermV = 1, c.TermH = c.TermH2 = 32, c.PriH = c.PriH1 = 5;
+  c.Wall = 26, c.Ceil = 36;  // a grid of 30 by 40 points
+  c.SecD = 10, c.SecB = 2, c.SecL = 30, c.TermV = 1, c.TermH = c.TermH2 = 36, c.PriH = c.PriH1 = 5;
+  c.PriD0 = 12, c.PriD = 16;
+  return c;
+}
+
+template <class E>
+void ExpectGroundedCells() {
+  for (const GroundedCase& k : kGroundedCases) {
+    SCOPED_TRACE(k.what);
+    CoilParametersT<E> c = SecondaryUnderTheCircle<E>();
+    c.PriD0 = k.PriD0, c.PriD = k.PriD, c.StriD = k.StriD, c.StriH = k.StriH;
+    const GroundedCells cells = GroundedCellsOf(c);
+    EXPECT_EQ(cells.size(), k.primary.size() + k.rail.size());
+    for (const auto& [x, y] : k.primary) EXPECT_EQ(cells.PartAt(x, y), Electrode::Primary) << x << "," << y;
+    for (const auto& [x, y] : k.rail) EXPECT_EQ(cells.PartAt(x, y), Electrode::StrikeRail) << x << "," << y;
+    // The cells the later parts drew are not among them.
+    TraceElectrodes<E>(c, [&](Electrode part, int64_t i, int64_t j, float) {
+      if (part != Electrode::Primary && part != Electrode::StrikeRail) {
+        EXPECT_FALSE(cells.Contains(i, j)) << i << "," << j;
+      }
+    });
+  }
+}
+
+// The circle of g0 10 about 15.5 crosses the secondary column (radius 5) below
+// and above its centre, a primary rising from it at two cells a cell, and a
+// strike rail placed on its outermost mark.  Its marks free the secondary's
+// points, which keep their profile potential; the primary's and the rail's
+// stay held; no potential changes.
+template <class E>
+void ExpectMarksFreeTheSecondaryAndLeaveTheGroundedParts() {
+  const std::vector<Point> trace = GaussMarks<E>(10, 15.5f);
+  const auto marks = AsSet(trace);
+  const Point outermost = *std::max_element(trace.begin(), trace.end());
+  CoilParametersT<E> c = SecondaryUnderTheCircle<E>();
+  c.PriD0 = 10, c.PriD = 30, c.PriH1 = 25;  // (5, 5), (6, 7), (7, 9), ...
+  c.StriD = 2.0f * float(outermost.first), c.StriH = float(outermost.second);
+  const GroundedCells grounded = GroundedCellsOf(c);
+  int primary_on_circle = 0;
+  for (const Point& pt : marks) primary_on_circle += grounded.PartAt(pt.first, pt.second) == Electrode::Primary;
+  ASSERT_GT(primary_on_circle, 0) << "the primary crosses the circle";
+  ASSERT_EQ(grounded.PartAt(outermost.first, outermost.second), Electrode::StrikeRail);
+
   auto g = AllocateFieldGrid(30, 40);
   ASSERT_TRUE(g);
   RasterizeElectrodes<E>(*g, c);
   const FieldGrid before = *g;
-  MarkGaussCircle<E>(*g, {10, 15.5f}, GroundedCellsOf(c));
-  const auto marks = AsSet(GaussMarks<E>(10, 15.5f));
-  int crossings = 0;
+  MarkGaussCircle<E>(*g, {10, 15.5f}, grounded);
+  int crossings = 0, held = 0;
   for (int x = 0; x < g->xsize; ++x) {
     for (int y = 0; y < g->ysize; ++y) {
       EXPECT_EQ(g->A(x, y), before.A(x, y));
-      if (marks.count({x, y})) {
+      if (marks.count({x, y}) && !grounded.Contains(x, y)) {
         EXPECT_EQ(g->P(x, y), -1) << x << "," << y;
         if (x == 5 && before.P(x, y) == 1 && before.A(x, y) > 0) ++crossings;
       } else {
         EXPECT_EQ(g->P(x, y), before.P(x, y)) << x << "," << y;
+        held += marks.count({x, y}) && g->P(x, y) == 1;
       }
     }
   }
   EXPECT_GE(crossings, 2) << "the circle crosses the secondary column below and above its centre";
+  EXPECT_EQ(held, primary_on_circle + 1);
 }
 template <class E>
 class MarkGaussCircleByEdition : public ::testing::Test {};
 TYPED_TEST_SUITE(MarkGaussCircleByEdition, testing::BothEditions);
 
-TYPED_TEST(MarkGaussCircleByEdition, MarkOverTheSecondaryFreesIt) { ExpectMarkOverSecondary<TypeParam>(); }
+TYPED_TEST(MarkGaussCircleByEdition, GroundedCellsAreThoseNoLaterPartDrawsOver) { ExpectGroundedCells<TypeParam>(); }
+TYPED_TEST(MarkGaussCircleByEdition, MarksFreeTheSecondaryAndLeaveTheGroundedPartsHeld) {
+  ExpectMarksFreeTheSecondaryAndLeaveTheGroundedParts<TypeParam>();
+}
 
 }  // namespace
 }  // namespace coilfreq

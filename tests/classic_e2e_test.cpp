@@ -27,6 +27,7 @@
 
 #include "tests/expected_run.h"
 #include "tests/program_runner.h"
+#include "tests/run_report.h"
 
 namespace coilfreq::testing {
 namespace {
@@ -167,6 +168,37 @@ TEST(ClassicProgram, GridOverSixteenThousandPointsIsOutOfRange) {
   EXPECT_EQ(run.err, "");
   // 21 rows of 961 values, 6 x 480 + 7 bytes each.
   EXPECT_EQ(ReadFile(dir / "Diag.xls").size(), 21u * (6 * 480 + 7));
+  fs::remove_all(dir);
+}
+
+// A strike rail whose one cell lies on the Gauss circle is held there, not
+// erased by the circle's mark: against the typical coil without a rail
+// (25.80863 pF, which such a rail used to read as well) the dump changes at
+// the rail's cell alone, on both halves (and the floor point that stands for
+// no rail goes), and the figure falls as for a rail inside the sphere.
+TEST(ClassicProgram, StrikeRailOnTheGaussCircleIsHeld) {
+  auto typical = [](const std::string& rail) {
+    return "3\n2\n96\n60\n20\n6\n24\n20\n" + rail + "\n20\n4.5\n24\n50\n48\n4\n16\n0\n0\n0\n1\ny\n\n";
+  };
+  const fs::path dir = FreshDirectory("classic-rail-on-circle");
+  ASSERT_EQ(RunClassic(typical("0\n0"), dir).exit_status, 0);
+  const std::string no_rail = ReadFile(dir / "Diag.xls");
+  EXPECT_EQ(LastLine(ReadFile(dir / "output.txt")), " 12000   C= 25.80863         -6.721485E-06       F = 140104.7 \r\n");
+  struct Case {
+    const char* rail;  // height, diameter (inches)
+    long x, y;         // its cell
+    const char* last_record;
+  } const cases[] = {
+      {"40\n54", 36, 53, " 10000   C= 23.97223          2.170917E-05       F = 145372 \r\n"},
+      {"65\n46", 30, 87, " 11000   C= 21.01708          0                  F = 155256.2 \r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.rail);
+    ASSERT_EQ(RunClassic(typical(k.rail), dir).exit_status, 0);
+    const std::vector<DumpChange> held = {{-k.x, k.y, "-1", "1"}, {k.x, k.y, "-1", "1"}, {0, 0, "1", "0"}};
+    EXPECT_EQ(DumpChanges(no_rail, ReadFile(dir / "Diag.xls")), held);
+    EXPECT_EQ(LastLine(ReadFile(dir / "output.txt")), k.last_record);
+  }
   fs::remove_all(dir);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -49,6 +50,54 @@ inline std::size_t WholeMapLines(const std::string& text) {
     from = end + 2;
   }
   return lines;
+}
+
+// A point where two dumps of the same room differ: x the radius, negative on
+// the half from the wall in to the axis, y the height; the values as written.
+struct DumpChange {
+  long x, y;
+  std::string before, after;
+  bool operator==(const DumpChange&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const DumpChange& d) {
+    return out << "(" << d.x << ", " << d.y << ") " << d.before << " -> " << d.after;
+  }
+};
+
+// The points where two dumps (either edition's format) differ, rows from the
+// ceiling down, each from one wall to the other; a change of shape is one
+// change at (0, -1).
+inline std::vector<DumpChange> DumpChanges(const std::string& before, const std::string& after) {
+  auto rows = [](const std::string& text) {
+    std::vector<std::vector<std::string>> values;
+    for (std::size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2) {
+      values.emplace_back();
+      std::size_t i = from;
+      while (i < end) {
+        while (i < end && text[i] == ' ') ++i;
+        const std::size_t start = i;
+        while (i < end && text[i] != ' ') ++i;
+        if (i > start) values.back().push_back(text.substr(start, i - start));
+      }
+    }
+    return values;
+  };
+  const auto a = rows(before), b = rows(after);
+  if (a.size() != b.size() || a.empty() || a[0].size() != b[0].size()) return {{0, -1, "", ""}};
+  const long wall = long(a[0].size() / 2), ceil = long(a.size()) - 1;
+  std::vector<DumpChange> changes;
+  for (std::size_t r = 0; r < a.size(); ++r) {
+    if (a[r].size() != b[r].size()) return {{0, -1, "", ""}};
+    for (std::size_t c = 0; c < a[r].size(); ++c)
+      if (a[r][c] != b[r][c]) changes.push_back({long(c) - wall, ceil - long(r), a[r][c], b[r][c]});
+  }
+  return changes;
+}
+
+// The run report's last line, its line end included.
+inline std::string LastLine(const std::string& report) {
+  if (report.size() < 2) return report;
+  const std::size_t start = report.rfind('\n', report.size() - 2);
+  return start == std::string::npos ? report : report.substr(start + 1);
 }
 
 // The names in a directory, sorted.

@@ -11,6 +11,7 @@
 #include "grid/field_grid.h"
 #include "tests/expected_run.h"
 #include "tests/program_runner.h"
+#include "tests/run_report.h"
 
 namespace coilfreq::testing {
 namespace {
@@ -175,6 +176,37 @@ TEST(StandardProgram, GridLargerThanMemoryGoesBackToTheDialogue) {
   ASSERT_NE(at, std::string::npos) << run.out;
   EXPECT_NE(run.out.find("MB of memory available!\n Input an ARRAY SIZE", at), std::string::npos) << run.out;
   EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+}
+
+// A strike rail whose one cell lies on the Gauss circle is held there, not
+// erased by the circle's mark: against the typical coil without a rail
+// (25.44548 pF, which such a rail used to read as well) the dump changes at
+// the rail's cell alone, on both halves (and the floor point that stands for
+// no rail goes), and the figure falls as for a rail inside the sphere.
+TEST(StandardProgram, StrikeRailOnTheGaussCircleIsHeld) {
+  auto typical = [](const std::string& rail) {
+    return "200 3 2 96 60 20 6 24 20 " + rail + " 20 4.5 24 50 48 4 16 0 0 0 1 1 x\n";
+  };
+  const fs::path dir = FreshDirectory("rail-on-circle");
+  ASSERT_EQ(RunProgram(COILFREQ_BIN, typical("0 0"), dir).exit_status, 0);
+  const std::string no_rail = ReadFile(dir / "diag.xls");
+  EXPECT_EQ(LastLine(ReadFile(dir / "output.txt")), " 26000   C=25.44548       Err%=-0.000007       F=141100.89\r\n");
+  struct Case {
+    const char* rail;  // height, diameter (inches)
+    long x, y;         // its cell
+    const char* last_record;
+  } const cases[] = {
+      {"40 54", 60, 89, " 24000   C=20.32907       Err%=-0.000043       F=157861.56\r\n"},
+      {"65 47", 52, 144, " 24000   C=21.05876       Err%=0.000016       F=155102.48\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.rail);
+    ASSERT_EQ(RunProgram(COILFREQ_BIN, typical(k.rail), dir).exit_status, 0);
+    const std::vector<DumpChange> held = {{-k.x, k.y, "-1", "1"}, {k.x, k.y, "-1", "1"}, {0, 0, "1", "0"}};
+    EXPECT_EQ(DumpChanges(no_rail, ReadFile(dir / "diag.xls")), held);
+    EXPECT_EQ(LastLine(ReadFile(dir / "output.txt")), k.last_record);
+  }
   fs::remove_all(dir);
 }
 
