@@ -201,7 +201,6 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
   MapFailures failing;
   std::string error, no_shell;
   const bool shell = GaussSphereFits<E>(c, &no_shell);
-  if (!shell) con.Note(" The Gauss sphere does not fit in the grid: the figures are the charge on the coil's own cells");
   const GroundedCells grounded = GroundedCellsOf<E>(c);
   std::optional<int> end;
   const ConvergedResult result = RunConvergedSolves<E>(

@@ -125,6 +125,10 @@ constexpr int kCentre = 4;
 // A border of dead nodes round the level spares the loops their bounds.
 struct Level {
   int64_t nx = 0, ny = 0;
+  // Whether the level halves the one above across the radius and the
+  // height: a side already short is kept (a room much wider than high goes
+  // on coarsening along its length alone).
+  bool cx = true, cy = true;
   std::size_t stride = 0;  // nx + 2
   // Single precision: the coarse levels only precondition, and half the
   // bytes are half the time of a cycle that is mostly memory traffic.
@@ -146,8 +150,8 @@ struct Parents {
   int64_t index[2];
   double weight[2];
 };
-inline Parents ParentsOf(int64_t i) {
-  if (i % 2 == 0) return {1, {i / 2, 0}, {1.0, 0.0}};
+inline Parents ParentsOf(int64_t i, bool coarsened) {
+  if (!coarsened || i % 2 == 0) return {1, {coarsened ? i / 2 : i, 0}, {1.0, 0.0}};
   return {2, {(i - 1) / 2, (i + 1) / 2}, {0.5, 0.5}};
 }
 inline double SideWeight(int a) { return a == 0 ? 1.0 : 0.5; }
@@ -279,6 +283,7 @@ class Multigrid {
   static constexpr int kSmoothing = 1;
   static constexpr int64_t kCoarsestSide = 4;
   static constexpr std::size_t kDenseLimit = 1200;
+  static constexpr std::size_t kDirectBelow = 300;  // unknowns a level solved at once
 
   // Red-black Gauss-Seidel on the finest level: the points with
   // (x + y) % 2 == colour, each from its neighbours of the other colour.
@@ -304,8 +309,11 @@ class Multigrid {
   // a point that is none), alive(i, j) whether a point is an unknown.
   template <class FineAt, class AliveAt>
   void Galerkin(int64_t fnx, int64_t fny, FineAt fine_at, AliveAt alive_at, Level& c) {
-    c.nx = fnx / 2 + 1;
-    c.ny = fny / 2 + 1;
+    c.cx = fnx > kCoarsestSide;
+    c.cy = fny > kCoarsestSide;
+    c.nx = c.cx ? fnx / 2 + 1 : fnx;
+    c.ny = c.cy ? fny / 2 + 1 : fny;
+    const int ax = c.cx ? 1 : 0, ay = c.cy ? 1 : 0;
     c.stride = std::size_t(c.nx) + 2;
     const std::size_t n = c.stride * std::size_t(c.ny + 2);
     c.st.assign(9 * n, 0.0f);
@@ -318,11 +326,11 @@ class Multigrid {
       for (int64_t J = J0; J < J1; ++J) {
         for (int64_t I = 0; I < c.nx; ++I) {
           double acc[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-          for (int b = -1; b <= 1; ++b) {
-            const int64_t j = 2 * J + b;
+          for (int b = -ay; b <= ay; ++b) {
+            const int64_t j = (c.cy ? 2 * J : J) + b;
             if (j < 0 || j >= fny) continue;
-            for (int a = -1; a <= 1; ++a) {
-              const int64_t i = 2 * I + a;
+            for (int a = -ax; a <= ax; ++a) {
+              const int64_t i = (c.cx ? 2 * I : I) + a;
               if (i < 0 || i >= fnx) continue;
               if (!fine_at(i, j, coef)) continue;
               const double wi = SideWeight(a) * SideWeight(b);
@@ -332,7 +340,7 @@ class Multigrid {
                   if (aik == 0.0) continue;
                   const int64_t ki = i + ci, kj = j + cj;
                   if (!alive_at(ki, kj)) continue;
-                  const Parents px = ParentsOf(ki), py = ParentsOf(kj);
+                  const Parents px = ParentsOf(ki, c.cx), py = ParentsOf(kj, c.cy);
                   for (int q = 0; q < py.count; ++q) {
                     for (int p = 0; p < px.count; ++p) {
                       const int64_t dI = px.index[p] - I, dJ = py.index[q] - J;
@@ -355,7 +363,7 @@ class Multigrid {
 
   void BuildHierarchy() {
     const FineLevel& f = fine_;
-    if (f.nx <= kCoarsestSide || f.ny <= kCoarsestSide) {
+    if (f.nx <= kCoarsestSide && f.ny <= kCoarsestSide) {
       BuildDense(nullptr);
       return;
     }
@@ -372,7 +380,9 @@ class Multigrid {
           return true;
         },
         [&f](int64_t i, int64_t j) { return f.Alive(i, j); }, levels_.back());
-    while (levels_.back().nx > kCoarsestSide && levels_.back().ny > kCoarsestSide) {
+    auto unknowns = [](const Level& l) { return std::size_t(std::count(l.alive.begin(), l.alive.end(), 1)); };
+    while ((levels_.back().nx > kCoarsestSide || levels_.back().ny > kCoarsestSide) &&
+           unknowns(levels_.back()) > kDirectBelow) {
       Level next;
       const Level& l = levels_.back();
       Galerkin(
@@ -503,6 +513,7 @@ class Multigrid {
   // 0 off the unknowns).
   template <class At>
   void Restrict(int64_t fnx, int64_t fny, At at, Level& c) {
+    const int ax = c.cx ? 1 : 0, ay = c.cy ? 1 : 0;
     pool_.For(c.ny, double(c.nx * c.ny) * 9, [&](int64_t J0, int64_t J1) {
       for (int64_t J = J0; J < J1; ++J) {
         for (int64_t I = 0; I < c.nx; ++I) {
@@ -513,11 +524,11 @@ class Multigrid {
             continue;
           }
           double s = 0.0;
-          for (int b = -1; b <= 1; ++b) {
-            const int64_t j = 2 * J + b;
+          for (int b = -ay; b <= ay; ++b) {
+            const int64_t j = (c.cy ? 2 * J : J) + b;
             if (j < 0 || j >= fny) continue;
-            for (int a = -1; a <= 1; ++a) {
-              const int64_t i = 2 * I + a;
+            for (int a = -ax; a <= ax; ++a) {
+              const int64_t i = (c.cx ? 2 * I : I) + a;
               if (i < 0 || i >= fnx) continue;
               s += SideWeight(a) * SideWeight(b) * at(i, j);
             }
@@ -537,9 +548,9 @@ class Multigrid {
   void Prolong(int64_t fnx, int64_t fny, const Level& c, Add add) {
     pool_.For(fny, double(fnx * fny) * 2, [&](int64_t j0, int64_t j1) {
       for (int64_t j = j0; j < j1; ++j) {
-        const Parents py = ParentsOf(j);
+        const Parents py = ParentsOf(j, c.cy);
         for (int64_t i = 0; i < fnx; ++i) {
-          const Parents px = ParentsOf(i);
+          const Parents px = ParentsOf(i, c.cx);
           double s = 0.0;
           for (int q = 0; q < py.count; ++q)
             for (int p = 0; p < px.count; ++p)

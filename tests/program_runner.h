@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/files.h"
 
@@ -21,7 +22,7 @@ struct ProgramRun {
 };
 
 inline ProgramRun RunProgram(const std::string& binary, const std::string& input,
-                             const std::filesystem::path& dir) {
+                             const std::filesystem::path& dir, const std::vector<std::string>& args = {}) {
   const auto in_path = dir / ".stdin", out_path = dir / ".stdout", err_path = dir / ".stderr";
   WriteFile(in_path, input);
   posix_spawn_file_actions_t actions;
@@ -30,10 +31,12 @@ inline ProgramRun RunProgram(const std::string& binary, const std::string& input
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = -1;
   ProgramRun run;
-  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ) == 0) {
+  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
