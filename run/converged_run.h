@@ -78,7 +78,6 @@ ConvergedResult RunConvergedSolves(FieldGrid& g, const CoilParametersT<E>& c, co
                                    BeforeCorrection before_correction) {
   ConvergedResult result;
   result.shell = shell;
-  const int Wall = int(c.Wall), Ceil = int(c.Ceil);
   ConvergedField f = WidenField(g);
   float Cap1 = E::kCap1Start;
   auto figure = [&](ConvergedSolve& solve) {
@@ -87,12 +86,13 @@ ConvergedResult RunConvergedSolves(FieldGrid& g, const CoilParametersT<E>& c, co
     solve.figures = EvaluatePass<E>(Qt, c, Cap1);
     Cap1 = solve.figures.Cap;
   };
-  result.drawn.outcome = SolveFixedPoint(g, f, Wall, Ceil);
+  FixedPointSolver solver(g, int(c.Wall), int(c.Ceil));
+  result.drawn.outcome = solver.Solve(f);
   figure(result.drawn);
   after_solve(0, result.drawn, f);
   before_correction();
   CorrectSecondaryProfile(f, c);
-  result.corrected.outcome = SolveFixedPoint(g, f, Wall, Ceil);
+  result.corrected.outcome = solver.Solve(f);
   figure(result.corrected);
   result.electrostatic_Cap = static_cast<float>(ElectrostaticCapacitance(g, f, c, grounded));
   after_solve(1, result.corrected, f);

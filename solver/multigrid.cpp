@@ -168,7 +168,8 @@ struct FineLevel {
 
 class Multigrid {
  public:
-  Multigrid(const FieldGrid& g, int Wall, int Ceil, RowPool& pool) : pool_(pool) {
+  // levels false: the finest level alone (for the residual).
+  Multigrid(const FieldGrid& g, int Wall, int Ceil, RowPool& pool, bool levels = true) : pool_(pool) {
     fine_.nx = int64_t(Wall) + 1;
     fine_.ny = int64_t(Ceil) + 1;
     fine_.stride = g.stride;
@@ -185,7 +186,7 @@ class Multigrid {
       fine_.vert[x] = VerticalLinkWeight(x);
       fine_.diag[x] = fine_.west[x] + fine_.east[x] + 2.0 * fine_.vert[x];
     }
-    BuildHierarchy();
+    if (levels) BuildHierarchy();
   }
 
   const FineLevel& fine() const { return fine_; }
@@ -538,9 +539,43 @@ class Multigrid {
       }
     });
   }
+  // The same from the finest level, row by row: each fine row's weighted
+  // sums along the radius once, then three of them for a coarse row.
   void RestrictFromFine(const float* r, Level& c) {
     const FineLevel& f = fine_;
-    Restrict(f.nx, f.ny, [&](int64_t i, int64_t j) { return r[f.At(i, j)]; }, c);
+    if (!c.cx || !c.cy) {
+      Restrict(f.nx, f.ny, [&](int64_t i, int64_t j) { return double(r[f.At(i, j)]); }, c);
+      return;
+    }
+    pool_.For(c.ny, double(c.nx * c.ny) * 9, [&](int64_t J0, int64_t J1) {
+      std::vector<double> along[3];
+      for (std::vector<double>& v : along) v.assign(std::size_t(c.nx), 0.0);
+      for (int64_t J = J0; J < J1; ++J) {
+        for (int b = -1; b <= 1; ++b) {
+          std::vector<double>& h = along[b + 1];
+          const int64_t j = 2 * J + b;
+          if (j < 0 || j >= f.ny) {
+            std::fill(h.begin(), h.end(), 0.0);
+            continue;
+          }
+          const float* row = r + f.At(0, j);
+          // The row has its margin beyond x = Wall (zeros) to read into.
+          h[0] = double(row[0]) + 0.5 * double(row[1]);
+          for (int64_t I = 1; I < c.nx; ++I) {
+            const int64_t i = 2 * I;
+            h[std::size_t(I)] = 0.5 * double(row[i - 1]) + double(row[i]) +
+                                (i + 1 < f.nx ? 0.5 * double(row[i + 1]) : 0.0);
+          }
+        }
+        for (int64_t I = 0; I < c.nx; ++I) {
+          const std::size_t k = c.At(I, J);
+          c.x[k] = 0.0f;
+          c.b[k] = c.alive[k] ? static_cast<float>(0.5 * along[0][std::size_t(I)] + along[1][std::size_t(I)] +
+                                                   0.5 * along[2][std::size_t(I)])
+                              : 0.0f;
+        }
+      }
+    });
   }
 
   // The fine unknowns += P x of the coarse level.
@@ -654,7 +689,7 @@ double MultigridBytes(double Wall, double Ceil) {
 
 double RelativeResidual(const FieldGrid& g, const ConvergedField& f, int Wall, int Ceil) {
   RowPool pool(1);
-  Multigrid mg(g, Wall, Ceil, pool);
+  Multigrid mg(g, Wall, Ceil, pool, false);
   std::vector<double> r(f.u.size(), 0.0), rows;
   mg.Residual(f.u.data(), static_cast<const double*>(nullptr), r.data());
   const double b = DriveNorm(pool, mg.fine(), f, rows);
@@ -662,18 +697,39 @@ double RelativeResidual(const FieldGrid& g, const ConvergedField& f, int Wall, i
   return b > 0 ? rn / b : rn;
 }
 
+struct FixedPointSolver::Impl {
+  Impl(const FieldGrid& g, int Wall, int Ceil, int threads)
+      : empty(Wall < 1 || Ceil < 2), pool(ThreadsFor(threads, Wall, Ceil)), mg(g, empty ? 1 : Wall, empty ? 2 : Ceil, pool) {}
+  SolveOutcome Solve(ConvergedField& f, double tolerance);
+
+  bool empty;
+  RowPool pool;
+  Multigrid mg;
+  std::vector<double> r, z, p, q, rows;
+};
+
+FixedPointSolver::FixedPointSolver(const FieldGrid& g, int Wall, int Ceil, int threads)
+    : impl_(std::make_unique<Impl>(g, Wall, Ceil, threads)) {}
+FixedPointSolver::~FixedPointSolver() = default;
+SolveOutcome FixedPointSolver::Solve(ConvergedField& f, double tolerance) { return impl_->Solve(f, tolerance); }
+
 SolveOutcome SolveFixedPoint(const FieldGrid& g, ConvergedField& f, int Wall, int Ceil, double tolerance,
                              int threads) {
+  return FixedPointSolver(g, Wall, Ceil, threads).Solve(f, tolerance);
+}
+
+SolveOutcome FixedPointSolver::Impl::Solve(ConvergedField& f, double tolerance) {
   SolveOutcome out;
-  if (Wall < 1 || Ceil < 2) {
+  if (empty) {
     out.converged = true;
     return out;
   }
-  RowPool pool(ThreadsFor(threads, Wall, Ceil));
-  Multigrid mg(g, Wall, Ceil, pool);
   const FineLevel& fl = mg.fine();
   const std::size_t n = f.u.size();
-  std::vector<double> r(n, 0.0), z(n, 0.0), p(n, 0.0), q(n, 0.0), rows;
+  r.assign(n, 0.0);
+  z.assign(n, 0.0);
+  p.assign(n, 0.0);
+  q.assign(n, 0.0);
   double* u = f.u.data();
 
   const double bnorm = DriveNorm(pool, fl, f, rows);

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "grid/field_grid.h"
@@ -62,6 +63,23 @@ double MultigridBytes(double Wall, double Ceil);
 // between (x, y) and (x + 1, y), and between (x, y) and (x, y + 1).
 inline double RadialLinkWeight(int64_t x) { return double(x) + 0.5; }
 inline double VerticalLinkWeight(int64_t x) { return x == 0 ? 0.125 : double(x); }
+
+// The solver of one grid's system, built once for its held points: its
+// levels serve every solve of the same mask (the secondary voltage
+// correction changes the held values, not which points are held).
+class FixedPointSolver {
+ public:
+  FixedPointSolver(const FieldGrid& g, int Wall, int Ceil, int threads = 0);
+  ~FixedPointSolver();
+  FixedPointSolver(const FixedPointSolver&) = delete;
+  FixedPointSolver& operator=(const FixedPointSolver&) = delete;
+  // As SolveFixedPoint, for a field of the grid the solver was built for.
+  SolveOutcome Solve(ConvergedField& f, double tolerance = 1e-10);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Solves for the free points of f in place, to |b - A u| <= tolerance |b|,
 // where the mask of g says which points are held.  threads = 0 takes as many
