@@ -682,9 +682,11 @@ int ThreadsFor(int threads, int Wall, int Ceil) {
 
 double MultigridBytes(double Wall, double Ceil) {
   const double points = (Wall + 4) * (Ceil + 4);
-  // Four vectors and a flag on the finest level; nine coefficients, three
-  // vectors and a flag a node on the coarse ones, a third as many in all.
-  return points * (4 * 8 + 1) + points / 3 * (12 * 8 + 1) + 1200.0 * 1200.0 * 8;
+  // On the finest level the conjugate gradients' four vectors in double,
+  // the V-cycle's three in single and a flag; on the coarse ones (a third as
+  // many nodes in all) nine coefficients and three vectors in single and a
+  // flag; the coarsest level's Cholesky factor.
+  return points * (4 * 8 + 3 * 4 + 1) + points / 3 * (12 * 4 + 1) + 1200.0 * 1200.0 * 8;
 }
 
 double RelativeResidual(const FieldGrid& g, const ConvergedField& f, int Wall, int Ceil) {
