@@ -19,9 +19,13 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "core/available_threads.h"
 #include "core/coil_parameters.h"
 #include "core/conversion.h"
 #include "evaluation/coil_charge.h"
@@ -75,7 +79,7 @@ double ElectrostaticCapacitance(const FieldGrid& g, const ConvergedField& f, con
 template <class E, class AfterSolve, class BeforeCorrection>
 ConvergedResult RunConvergedSolves(FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
                                    const GroundedCells& grounded, bool shell, AfterSolve after_solve,
-                                   BeforeCorrection before_correction) {
+                                   BeforeCorrection before_correction, int threads = 0) {
   ConvergedResult result;
   result.shell = shell;
   ConvergedField f = WidenField(g);
@@ -86,7 +90,7 @@ ConvergedResult RunConvergedSolves(FieldGrid& g, const CoilParametersT<E>& c, co
     solve.figures = EvaluatePass<E>(Qt, c, Cap1);
     Cap1 = solve.figures.Cap;
   };
-  FixedPointSolver solver(g, int(c.Wall), int(c.Ceil));
+  FixedPointSolver solver(g, int(c.Wall), int(c.Ceil), threads);
   result.drawn.outcome = solver.Solve(f);
   figure(result.drawn);
   after_solve(0, result.drawn, f);
@@ -124,7 +128,7 @@ std::optional<float> ArraySizeForRadius(const CoilParametersT<E>& user, double c
 // (it does not fit, or memory is short), with the reason in *why.
 template <class E>
 std::optional<PassFigures> NeighbourFigure(const CoilParametersT<E>& user, float Acc, bool shell_wanted,
-                                           std::string* why) {
+                                           std::string* why, int threads = 0) {
   CoilParametersT<E> c = user;
   c.Acc = Acc;
   c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
@@ -142,7 +146,7 @@ std::optional<PassFigures> NeighbourFigure(const CoilParametersT<E>& user, float
   RasterizeElectrodes<E>(*g, c);
   MarkGaussCircle<E>(*g, {sphere.g0, sphere.y_zero}, grounded);
   const ConvergedResult r = RunConvergedSolves<E>(
-      *g, c, sphere, grounded, shell, [](int, const ConvergedSolve&, const ConvergedField&) {}, [] {});
+      *g, c, sphere, grounded, shell, [](int, const ConvergedSolve&, const ConvergedField&) {}, [] {}, threads);
   return r.corrected.figures;
 }
 
@@ -190,6 +194,42 @@ std::vector<std::string> DoubtLines(const ConvergedResult& r, const CoilParamete
   return lines;
 }
 
+// The neighbouring grids' figures (those with an array size), side by side
+// on half the processors each where memory holds both at once, else one
+// after the other.  A grid that cannot be run keeps its reason.
+template <class E, class Neighbours>
+void RunNeighbours(const CoilParametersT<E>& user, bool shell, Neighbours& grids) {
+  auto run = [&user, shell](auto& n, int threads) {
+    if (n.Acc == 0) return;
+    try {
+      n.figures = NeighbourFigure(user, n.Acc, shell, &n.why, threads);
+    } catch (const std::bad_alloc&) {
+      n.why = "the memory ran short";
+    }
+  };
+  double bytes = 0;
+  for (const auto& n : grids) {
+    if (n.Acc == 0) continue;
+    CoilParametersT<E> c = user;
+    c.Acc = n.Acc;
+    c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
+    c = ConvertedCopy(c);
+    bytes += ConvergedRunMemoryBytes(double(c.Wall) + 4, double(c.Ceil) + 4);
+  }
+  const int threads = AvailableThreads();
+  if (grids.size() == 2 && threads >= 2 && std::isfinite(bytes) && bytes < 0.5 * AvailableMemoryBytes()) {
+    try {
+      std::thread other([&] { run(grids[1], threads - threads / 2); });
+      run(grids[0], threads / 2);
+      other.join();
+      return;
+    } catch (const std::system_error&) {
+      // No second thread: one after the other, below.
+    }
+  }
+  for (auto& n : grids) run(n, 0);
+}
+
 // The whole converged run of the confirmed coil (user units), its grid
 // prepared by StartRun.  Nothing when it ends normally (on to the final
 // prompt); otherwise the program's exit status.
@@ -230,25 +270,32 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
   // The neighbouring grids: one cell less and one cell more to the
   // secondary's radius.
   const double t = SecondaryRadiusCells(user);
+  struct Neighbour {
+    double cells = 0;
+    float Acc = 0;
+    std::optional<PassFigures> figures;
+    std::string why = "no array size gives it";
+  };
+  std::vector<Neighbour> grids;
+  for (const double cells : {t - 1, t + 1}) {
+    Neighbour n;
+    n.cells = cells;
+    if (cells >= 1)
+      if (const std::optional<float> size = ArraySizeForRadius(user, cells)) n.Acc = *size;
+    grids.push_back(n);
+  }
+  RunNeighbours<E>(user, shell, grids);
   std::vector<PassFigures> neighbours;
   std::vector<std::string> notes;
   std::vector<std::string> sizes;
-  for (const double cells : {t - 1, t + 1}) {
-    std::string why = "no array size gives it";
-    float Acc = 0;
-    std::optional<PassFigures> n;
-    if (cells >= 1) {
-      if (const std::optional<float> size = ArraySizeForRadius(user, cells)) {
-        Acc = *size;
-        n = NeighbourFigure(user, Acc, shell, &why);
-      }
-    }
-    if (n) {
-      neighbours.push_back(*n);
-      sizes.push_back(detail::Printf("%.0f (%.0f cells, C=%.5f pF)", double(Acc), cells, double(n->Cap) * 1e12));
+  for (const Neighbour& n : grids) {
+    if (n.figures) {
+      neighbours.push_back(*n.figures);
+      sizes.push_back(detail::Printf("%.0f (%.0f cells, C=%.5f pF)", double(n.Acc), n.cells,
+                                     double(n.figures->Cap) * 1e12));
     } else {
-      notes.push_back(" No neighbouring grid with " + detail::Printf("%.0f", cells) +
-                      " cells to the secondary's radius: " + why);
+      notes.push_back(" No neighbouring grid with " + detail::Printf("%.0f", n.cells) +
+                      " cells to the secondary's radius: " + n.why);
     }
   }
   if (!sizes.empty()) {
