@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,16 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+// The names in a directory.
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) names.insert(entry.path().filename().string());
+  return names;
+}
+// What a study leaves in its directory: the table, the picture and its mark.
+const std::set<std::string> kResults = {".coilfreq-study", "study.csv", "study.png"};
+
 // The typical coil's answers with the one on line `line` (from 0) replaced.
 std::string TypicalWith(size_t line, const std::string& value) {
   std::vector<std::string> lines = Lines(ReadFile(kTypical));
@@ -109,7 +120,7 @@ TEST(StudyProgram, ALineStudyRunsEachVariantAsCoilfreqDoes) {
   const ProgramRun run =
       RunStudy({kTypical, "--vary", "terminal-height=44,52", "--out=res", "--keep-files"}, dir);
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.err, "");  // not a terminal: no progress line
+  EXPECT_EQ(run.err, "coilfreq-study: 2 variants to run\n");  // not a terminal: no progress line
   const std::vector<std::string> rows = Lines(run.out);
   ASSERT_EQ(rows.size(), 3u) << run.out;
   EXPECT_EQ(rows[0], "terminal-height,C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
@@ -127,7 +138,10 @@ TEST(StudyProgram, ALineStudyRunsEachVariantAsCoilfreqDoes) {
     const fs::path variant = dir / "res" / ("terminal-height=" + value);
     for (const char* file : {"output.txt", "diag.xls", "voutput.xls", "soutput.xls"})
       EXPECT_EQ(ReadFile(variant / file), ReadFile(alone / file)) << file;
-    EXPECT_EQ(std::distance(fs::directory_iterator(variant), fs::directory_iterator()), 4);
+    // Beside them, the mark that they are the study's.
+    EXPECT_EQ(Names(variant), (std::set<std::string>{".coilfreq-study-run", "diag.xls", "output.txt", "soutput.xls",
+                                                    "voutput.xls"}));
+    EXPECT_EQ(ReadFile(variant / ".coilfreq-study-run"), "diag.xls\noutput.txt\nsoutput.xls\nvoutput.xls\n");
 
     // The row holds the last record's figures, its passes and sweeps.
     const std::vector<std::string> f = Fields(rows[1 + i]);
@@ -298,7 +312,9 @@ TEST(StudyProgram, AFailedRunIsNotReportedAsSuccess) {
   fs::permissions(dir / "bin/coilfreq", fs::perms::owner_all);
   const ProgramRun run = RunStudy({kTypical, "--vary", "walls=60,100", "--out", "res"}, dir, study.string());
   EXPECT_EQ(run.exit_status, 1) << run.err;
-  EXPECT_EQ(run.err, "coilfreq-study: 1 of 2 runs failed; the table's status column says how\n");
+  EXPECT_EQ(run.err,
+            "coilfreq-study: 2 variants to run\n"
+            "coilfreq-study: 1 of 2 runs failed; the table's status column says how\n");
   const std::vector<std::string> csv = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
   ASSERT_EQ(csv.size(), 3u);
   EXPECT_EQ(Fields(csv[1]).back(), "ok");
@@ -438,7 +454,7 @@ TEST(StudyProgram, InterruptedKeepsTheRowsThatCompleted) {
   EXPECT_EQ(rows[1].substr(0, 16), "200,25.44548,141");
   EXPECT_EQ(Lines(run.out), rows);
   // No trace of the run that was stopped.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "res"), fs::directory_iterator()), 2);  // csv and png
+  EXPECT_EQ(Names(dir / "res"), kResults);
   fs::remove_all(dir);
 }
 
@@ -470,7 +486,7 @@ TEST(StudyProgram, AReaderThatGoesAwayStopsTheRunsUnderWay) {
   const std::vector<std::string> rows = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].substr(0, 4), "200,");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "res"), fs::directory_iterator()), 2);  // csv and png
+  EXPECT_EQ(Names(dir / "res"), kResults);
   fs::remove_all(dir);
 }
 

@@ -18,6 +18,7 @@ struct StudyRow {
   int passes = 0;
   long sweeps = 0;
   double seconds = 0;
+  double grid_x = 0, grid_y = 0;      // the grid's points, for its memory estimate
   bool done = false;                  // refused, failed or run to its end
 };
 
