@@ -1,0 +1,58 @@
+#include "study/pass_record.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace coilfreq::study {
+namespace {
+
+TEST(PassRecord, OnlyRecordsAreRead) {
+  struct Case {
+    const char* line;
+    bool record;
+    long sweeps;
+    const char* C;
+    const char* F;
+  } cases[] = {
+      {"  1000   C=25.44548       Err%=100.000000       F=141234.56", true, 1000, "25.44548", "141234.56"},
+      {"1234567   C=0.00000       Err%=-0.000100       F=    inf", true, 1234567, "0.00000", "inf"},
+      {"     7   C=6.12462       Err%=0.000000       F=454742.56   ", true, 7, "6.12462", "454742.56"},
+      // The header and the converged figures' lines are not records.
+      {" Pass     Ccalc (pF)          Change            Fcalc (Hz)", false, 0, "", ""},
+      {" Electrostatic C=25.41230 pF       F=141300.10 Hz", false, 0, "", ""},
+      {"     7   C=       Err%=0.000000       F=1.00", false, 0, "", ""},
+      {"     7   C=6.1x       Err%=0.000000       F=1.00", false, 0, "", ""},
+      {"     7   C=6.1       Err%=0.000000", false, 0, "", ""},
+      {"     7   C=6.1       Err%=0.000000       F=1.00 Hz", false, 0, "", ""},
+      {"-7   C=6.1       Err%=0.000000       F=1.00", false, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    PassRecord r;
+    ASSERT_EQ(ParsePassRecord(c.line, r), c.record) << c.line;
+    if (!c.record) continue;
+    EXPECT_EQ(r.sweeps, c.sweeps);
+    EXPECT_EQ(r.C, c.C);
+    EXPECT_EQ(r.F, c.F);
+  }
+}
+
+TEST(PassRecord, TheLastRecordIsTheFigureAndLongLinesAreSkipped) {
+  std::istringstream report(" header\r\n" + std::string(100000, '1') + "\r\n" +
+                            "  1000   C=25.00000       Err%=100.000000       F=140000.00\r\n"
+                            "  2000   C=25.50000       Err%=2.000000       F=141000.00\r\n"
+                            " Electrostatic C=25.41230 pF       F=141300.10 Hz\r\n");
+  RunFigures f;
+  std::string error;
+  ASSERT_TRUE(ReadRunFigures(report, f, error)) << error;
+  EXPECT_EQ(f.passes, 2);
+  EXPECT_EQ(f.sweeps, 2000);
+  EXPECT_EQ(f.C, "25.50000");
+  EXPECT_EQ(f.F, "141000.00");
+  std::istringstream none(" header only\r\n");
+  EXPECT_FALSE(ReadRunFigures(none, f, error));
+  EXPECT_EQ(error, "no pass was recorded");
+}
+
+}  // namespace
+}  // namespace coilfreq::study
