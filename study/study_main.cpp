@@ -556,6 +556,10 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   } else {
     const std::vector<std::string> none{""};
     const std::vector<std::string>& second = o.varies.size() > 1 ? o.varies[1].values : none;
+    // Each variant's check takes a moment: a large study says at once what
+    // it is doing before the count of those to run is known.
+    if (const size_t count = o.varies[0].values.size() * second.size(); count > 1000)
+      err << kProgram << ": checking " << count << " variants with the dialogue first\n" << std::flush;
     for (const std::string& a : o.varies[0].values)
       for (const std::string& b : second) {
         std::vector<std::string> values{a};
