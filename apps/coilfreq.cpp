@@ -1,10 +1,26 @@
 // coilfreq: the standard edition of the coil resonant frequency calculator.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "run/console_output.h"
 #include "run/standard_console.h"
+#include "run/standard_options.h"
 
-int main() {
-  return coilfreq::RunConsoleProgram(
-      "coilfreq", [](std::ostream& out) { return coilfreq::RunStandardEdition(std::cin, out, std::cerr); });
+int main(int argc, char** argv) {
+  const coilfreq::StandardOptions options =
+      coilfreq::ParseStandardOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  using Action = coilfreq::StandardOptions::Action;
+  if (options.action == Action::UsageError) {
+    std::cerr << "coilfreq: " << options.error << "\nTry 'coilfreq --help'.\n";
+    return 2;
+  }
+  if (options.action == Action::Help || options.action == Action::Version) {
+    std::cout << (options.action == Action::Help ? coilfreq::StandardHelp() : coilfreq::StandardVersion());
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+  }
+  return coilfreq::RunConsoleProgram("coilfreq", [&options](std::ostream& out) {
+    return coilfreq::RunStandardEdition(std::cin, out, std::cerr, options.mode);
+  });
 }

@@ -58,7 +58,7 @@ Run MakeRun(float Acc) {
   r.sphere = PlaceGaussSphere(c);
   r.grid = *AllocateFieldGrid(c.Wall, c.Ceil);
   RasterizeElectrodes<E>(r.grid, c);
-  MarkGaussCircle<E>(r.grid, {r.sphere.g0, r.sphere.y_zero});
+  MarkGaussCircle<E>(r.grid, {r.sphere.g0, r.sphere.y_zero}, GroundedCellsOf(c));
   // Start from a field a few passes on, as most passes of a run do.
   for (int i = 0; i < 3; ++i) RelaxSweeps(r.scheduler, r.grid, c, r.s);
   TextFile::Create(F::kRunReport).Close();

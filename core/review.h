@@ -55,8 +55,8 @@ const std::vector<ReviewRow<E>>& ReviewRows() {
 // (evaluation/grounded_parts.h finds it from the converted record).
 struct GroundedParts {
   bool primary_inverted = false;  // inner diameter over the outer: nothing drawn
-  bool primary_inside = false;    // some point of the primary lies inside the sphere
-  bool rail_inside = false;       // the strike rail's point lies inside it
+  bool primary_inside = false;    // some point of the primary lies inside the sphere or on its circle
+  bool rail_inside = false;       // the strike rail's point lies inside it or on its circle
 };
 
 // The standard edition's review lines and warnings, line ends included.

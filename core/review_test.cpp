@@ -32,8 +32,9 @@ struct GroundedCase {
   float PriD0, PriD, PriH1, StriD, StriH;
   bool primary_inside, rail_inside, primary_not_drawn;
 };
-// Strictly inside the circle: (41, 62) is, (42, 62) is not; (0, 21), the
-// circle's lowest point, lies on it and is not inside, (0, 22) is.
+// Inside the circle: (41, 62) is, (42, 62) is not, (0, 22) is.  A grounded
+// point on the circle is held there and warned of as one inside: (0, 21) and
+// (0, 104), the circle's lowest and highest points.
 const GroundedCase kGroundedCases[] = {
     {"flat primary, no rail (the floor point)", 6, 30, 20, 0, 0, false, false, false},
     {"rising primary", 6, 30, 40, 0, 0, true, false, false},
@@ -41,7 +42,8 @@ const GroundedCase kGroundedCases[] = {
     {"primary point at radius 42 by the centre", 84, 84, 62, 0, 0, false, false, false},
     {"rail at radius 41 by the centre", 6, 30, 20, 82, 62, false, true, false},
     {"rail at radius 42 by the centre", 6, 30, 20, 84, 62, false, false, false},
-    {"rail on the circle's lowest point", 6, 30, 20, 0, 21, false, false, false},
+    {"rail on the circle's lowest point", 6, 30, 20, 0, 21, false, true, false},
+    {"primary point on the circle's highest point", 0, 0, 104, 0, 0, true, false, false},
     {"rail just above it", 6, 30, 20, 0, 22, false, true, false},
     {"both inside", 82, 82, 62, 82, 62, true, true, false},
     {"one-point primary", 30, 30, 20, 0, 0, false, false, false},

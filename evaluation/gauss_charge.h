@@ -28,8 +28,9 @@ SampleNodes NodesOf(R xr, R yr) {
 // The potential at (xr, yr): the point's distance from the centre (0, y_zero)
 // times the mean over its four nodes of node potential / node distance, the
 // field of a point charge fitted to the nodes.
-template <class E>
-typename E::GaussReal PotentialAt(const FieldGrid& g, typename E::GaussReal xr, typename E::GaussReal yr,
+// Grid is a FieldGrid (float potentials) or the converged field (double).
+template <class E, class Grid>
+typename E::GaussReal PotentialAt(const Grid& g, typename E::GaussReal xr, typename E::GaussReal yr,
                                   float y_zero) {
   using R = typename E::GaussReal;
   const SampleNodes n = NodesOf(xr, yr);
@@ -65,8 +66,8 @@ void ForEachGaussSample(float g0, float y_zero, Sample sample) {
 }
 
 // The charge enclosed by the sphere, in coulombs.  Reads the grid only.
-template <class E>
-typename E::GaussReal GaussCharge(const FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& s) {
+template <class E, class Grid>
+typename E::GaussReal GaussCharge(const Grid& g, const CoilParametersT<E>& c, const GaussSphere& s) {
   using R = typename E::GaussReal;
   R Et = 0;
   ForEachGaussSample<E>(s.g0, s.y_zero, [&](R CircFac, R xr1, R yr1, R xr2, R yr2) {

@@ -5,7 +5,11 @@
 // sphere, so a grounded point inside it adds its induced negative charge to
 // the coil's and the capacitance reads low.  Points are taken as the drawing
 // places them (grid indices); inside means strictly within the Gauss circle,
-// radius g0 - 0.5 about (0, y_zero).
+// radius g0 - 0.5 about (0, y_zero), or on it: a grounded cell the circle's
+// marks pass over stays held, on the shell the charge is counted across.
+
+#include <cstdint>
+#include <optional>
 
 #include "core/coil_parameters.h"
 #include "core/review.h"
@@ -30,6 +34,13 @@ GroundedParts CheckGroundedParts(const CoilParametersT<E>& cells) {
     const bool inside = r > 0 && dx * dx + dy * dy < r * r;
     (part == Electrode::Primary ? found.primary_inside : found.rail_inside) |= inside;
     return true;
+  });
+  // On the circle: the cells it marks that a grounded part still holds once
+  // the drawing is done (one the secondary or a terminal took is marked free).
+  const GroundedCells grounded = GroundedCellsOf(cells);
+  TraceGaussCircle<E>({sphere.g0, sphere.y_zero}, [&](int64_t i, int64_t j) {
+    if (const std::optional<Electrode> part = grounded.PartAt(i, j))
+      (*part == Electrode::Primary ? found.primary_inside : found.rail_inside) = true;
   });
   return found;
 }

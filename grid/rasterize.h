@@ -10,10 +10,15 @@
 // formed in double and stored as a float, the stored value compared with the
 // end: the number of points drawn depends on it.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/coil_parameters.h"
 #include "grid/field_grid.h"
@@ -152,6 +157,79 @@ void TraceElectrodes(const CoilParametersT<E>& c, Plot plot) {
   terminal(Electrode::AxisToTerminal2, Electrode::Terminal2, c.TermH, c.TermH2, c.TermR2, c.TermD2);
 }
 
+// The cells the grounded parts (primary, strike rail) hold once the whole
+// drawing is done: a later part drawn over one of them takes it.  A cell the
+// primary and the rail share belongs to the rail, drawn second.
+class GroundedCells {
+ public:
+  bool Contains(int64_t x, int64_t y) const { return Find(cells_, x, y) != cells_.end(); }
+  // Which grounded part holds (x, y), if one does.
+  std::optional<Electrode> PartAt(int64_t x, int64_t y) const {
+    const auto it = Find(cells_, x, y);
+    return it != cells_.end() ? std::optional<Electrode>(it->part) : std::nullopt;
+  }
+  std::size_t size() const { return cells_.size(); }
+
+ private:
+  template <class E>
+  friend GroundedCells GroundedCellsOf(const CoilParametersT<E>& c);
+  struct Cell {
+    int64_t x, y;
+    Electrode part;
+    bool taken;  // drawn over by a later part
+  };
+  static bool Before(const Cell& a, const Cell& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
+  template <class Cells>
+  static auto Find(Cells& cells, int64_t x, int64_t y) -> decltype(cells.begin()) {
+    const auto it = std::lower_bound(cells.begin(), cells.end(), Cell{x, y, Electrode::Primary, false}, Before);
+    return it != cells.end() && it->x == x && it->y == y ? it : cells.end();
+  }
+  std::vector<Cell> cells_;  // sorted by (x, y), one per cell
+};
+
+// From the converted record (cells), by the drawing's own walk.  The grounded
+// parts are drawn first, so their points (a few thousand at most: one per
+// cell of the primary's width) are gathered and sorted before any later part
+// is looked up among them.  A coil that draws outside its grid (Wall + 4 by
+// Ceil + 4 points) is one the run refuses: the walk ends at its first such
+// point, so that the absurd sizes the review may be shown cost no more than
+// a sensible coil; what was gathered up to there is returned.
+template <class E>
+GroundedCells GroundedCellsOf(const CoilParametersT<E>& c) {
+  using Cell = GroundedCells::Cell;
+  GroundedCells out;
+  std::vector<Cell>& cells = out.cells_;
+  bool gathered = false;
+  auto gather = [&] {
+    if (gathered) return;
+    gathered = true;
+    // The last drawer of a cell keeps it: drawing order within each cell, then the last.
+    std::stable_sort(cells.begin(), cells.end(), GroundedCells::Before);
+    std::vector<Cell> once;
+    for (std::size_t k = 0; k < cells.size(); ++k)
+      if (k + 1 == cells.size() || GroundedCells::Before(cells[k], cells[k + 1])) once.push_back(cells[k]);
+    cells = std::move(once);
+  };
+  // In the grid, or the inner half of a small sphere's outline just across
+  // the axis, which the drawing leaves out.
+  auto drawable = [&c](int64_t i, int64_t j) {
+    return i >= -1 && j >= 0 && double(i) < double(c.Wall) + 4.0 && double(j) < double(c.Ceil) + 4.0;
+  };
+  TraceElectrodes<E>(c, [&](Electrode part, int64_t i, int64_t j, float) {
+    if (!drawable(i, j)) return false;
+    if (part == Electrode::Primary || part == Electrode::StrikeRail) {
+      cells.push_back({i, j, part, false});
+      return true;
+    }
+    gather();
+    if (const auto it = GroundedCells::Find(cells, i, j); it != cells.end()) it->taken = true;
+    return true;
+  });
+  gather();
+  std::erase_if(cells, [](const Cell& cell) { return cell.taken; });
+  return out;
+}
+
 // Where the Gauss sphere cuts the grid's plane: the sphere's radius g0 (whole
 // cells) and its centre height y_zero, as the Gauss sphere's placement fixes them.
 struct GaussCircle {
@@ -183,12 +261,16 @@ void RasterizeElectrodes(FieldGrid& g, const CoilParametersT<E>& c) {
   });
 }
 
-// Marks the Gauss circle with -1 over whatever the mask held, 1 included: an
-// electrode point on the circle becomes free.  The potential is not touched.
+// Marks the Gauss circle with -1 over the secondary column and the terminals,
+// which become free there at the potential they were drawn with.  The cells of
+// the primary and the strike rail stay held: a grounded part on the circle is
+// part of the coil's surroundings, and marking it would erase it from the
+// field (a rail whose one cell lies on the circle would not be there at all).
+// The potential is not touched.
 template <class E>
-void MarkGaussCircle(FieldGrid& g, GaussCircle circle) {
-  TraceGaussCircle<E>(circle, [&g](int64_t i, int64_t j) {
-    if (g.Contains(i, j)) g.P(i, j) = -1;
+void MarkGaussCircle(FieldGrid& g, GaussCircle circle, const GroundedCells& grounded) {
+  TraceGaussCircle<E>(circle, [&](int64_t i, int64_t j) {
+    if (g.Contains(i, j) && !grounded.Contains(i, j)) g.P(i, j) = -1;
   });
 }
 

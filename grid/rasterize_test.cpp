@@ -383,7 +383,7 @@ void ExpectMarkOverSecondary() {
   ASSERT_TRUE(g);
   RasterizeElectrodes<E>(*g, c);
   const FieldGrid before = *g;
-  MarkGaussCircle<E>(*g, {10, 15.5f});
+  MarkGaussCircle<E>(*g, {10, 15.5f}, GroundedCellsOf(c));
   const auto marks = AsSet(GaussMarks<E>(10, 15.5f));
   int crossings = 0;
   for (int x = 0; x < g->xsize; ++x) {

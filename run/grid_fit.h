@@ -16,6 +16,8 @@
 #include "grid/field_grid.h"
 #include "grid/rasterize.h"
 #include "output/parallel_rows.h"
+#include "run/solve_mode.h"
+#include "solver/multigrid.h"
 #include "solver/relax_sweeps.h"
 #include "solver/secondary_correction.h"
 
@@ -38,6 +40,12 @@ inline double RunMemoryBytes(double xsize, double ysize, int threads) {
 }
 inline double RunMemoryBytes(double xsize, double ysize) { return RunMemoryBytes(xsize, ysize, AvailableThreads()); }
 
+// The converged solve's memory besides: the field in double and the
+// multigrid's levels.
+inline double ConvergedRunMemoryBytes(double xsize, double ysize) {
+  return RunMemoryBytes(xsize, ysize) + xsize * ysize * 8.0 + MultigridBytes(xsize - 4, ysize - 4);
+}
+
 namespace detail {
 inline std::string Where(int64_t i, int64_t j, int64_t xsize, int64_t ysize) {
   if (j >= ysize) return "above the ceiling";
@@ -47,10 +55,40 @@ inline std::string Where(int64_t i, int64_t j, int64_t xsize, int64_t ysize) {
 }
 }  // namespace detail
 
+// True when the Gauss sphere has a radius and every mark of its circle and
+// every node its shell reads lie inside the grid; otherwise false, with the
+// sentence that says why not in *error.
+template <class E>
+bool GaussSphereFits(const CoilParametersT<E>& cells, std::string* error) {
+  auto refuse = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  const int64_t xsize = int64_t(double(cells.Wall) + 4.0), ysize = int64_t(double(cells.Ceil) + 4.0);
+  auto inside = [&](int64_t i, int64_t j) { return i >= 0 && j >= 0 && i < xsize && j < ysize; };
+  std::optional<std::string> problem;
+  const GaussSphere sphere = PlaceGaussSphere(cells);
+  if (sphere.g0 < 1)
+    return refuse("the Gauss sphere round the coil has no radius: the coil stands above the middle of the room");
+  TraceGaussCircle<E>({sphere.g0, sphere.y_zero}, [&](int64_t i, int64_t j) {
+    if (!problem && !inside(i, j))
+      problem = "the Gauss sphere does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
+  });
+  if (problem) return refuse(*problem);
+  const NodeBounds b = GaussSampleBounds<E>(sphere.g0, sphere.y_zero);
+  if (!inside(b.min_i, b.min_j) || !inside(b.max_i, b.max_j)) {
+    const bool high = b.max_j >= ysize, low = b.min_j < 0;
+    return refuse(std::string("the Gauss sphere does not fit in the grid: it reaches ") +
+                  (high ? "above the ceiling" : low ? "below the floor" : "beyond the walls"));
+  }
+  return true;
+}
+
+
 // True when the coil fits; otherwise false, with one sentence saying what
 // does not in *error.
 template <class E>
-bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error) {
+bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error, SolveMode mode = SolveMode::Passes) {
   auto refuse = [error](std::string why) {
     if (error) *error = std::move(why);
     return false;
@@ -61,7 +99,8 @@ bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error) {
   // 10^38 times longer than high).
   if (!std::isfinite(xs) || !std::isfinite(ys))
     return refuse("the room is too small or too large to be divided into grid cells");
-  if (!GridFitsInMemory(xs, ys, RunMemoryBytes(xs, ys), error)) return false;
+  const double bytes = mode == SolveMode::Converged ? ConvergedRunMemoryBytes(xs, ys) : RunMemoryBytes(xs, ys);
+  if (!GridFitsInMemory(xs, ys, bytes, error)) return false;
   const int64_t xsize = int64_t(xs), ysize = int64_t(ys);
   auto inside = [&](int64_t i, int64_t j) { return i >= 0 && j >= 0 && i < xsize && j < ysize; };
 
@@ -83,21 +122,10 @@ bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error) {
   if (SecondaryCorrectionColumn(cells).xs + 1 >= xsize)
     return refuse("the secondary does not fit in the grid: it reaches beyond the walls");
 
-  const GaussSphere sphere = PlaceGaussSphere(cells);
-  if (sphere.g0 < 1)
-    return refuse("the Gauss sphere round the coil has no radius: the coil stands above the middle of the room");
-  TraceGaussCircle<E>({sphere.g0, sphere.y_zero}, [&](int64_t i, int64_t j) {
-    if (!problem && !inside(i, j))
-      problem = "the Gauss sphere does not fit in the grid: it reaches " + detail::Where(i, j, xsize, ysize);
-  });
-  if (problem) return refuse(*problem);
-  const NodeBounds b = GaussSampleBounds<E>(sphere.g0, sphere.y_zero);
-  if (!inside(b.min_i, b.min_j) || !inside(b.max_i, b.max_j)) {
-    const bool high = b.max_j >= ysize, low = b.min_j < 0;
-    return refuse(std::string("the Gauss sphere does not fit in the grid: it reaches ") +
-                  (high ? "above the ceiling" : low ? "below the floor" : "beyond the walls"));
-  }
-  return true;
+  // The converged solve counts the charge on the coil itself: it needs no
+  // Gauss sphere (without one only the shell's figure is missing).
+  if (mode == SolveMode::Converged) return true;
+  return GaussSphereFits<E>(cells, error);
 }
 
 // The refusal at the confirmation: the problem as a sentence of its own, in

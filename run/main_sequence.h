@@ -30,6 +30,7 @@
 #include "output/text_file.h"
 #include "run/grid_fit.h"
 #include "run/run_directory.h"
+#include "run/solve_mode.h"
 #include "solver/relax_sweeps.h"
 #include "solver/secondary_correction.h"
 
@@ -172,7 +173,7 @@ std::optional<int> RunPasses(Con& con, FieldGrid& g, const CoilParametersT<E>& c
 // confirms a coil whose secondary the grid can hold; false at the end of the
 // input.  Nothing in the record is reset between rounds.
 template <class E, class Con>
-bool EnterCoil(CoilParametersT<E>& c, Con& con) {
+bool EnterCoil(CoilParametersT<E>& c, Con& con, SolveMode mode = SolveMode::Passes) {
   for (;;) {
     if (RunDialogue<E>(c, con) == DialogueEnd::EndOfInput) return false;
     con.ShowReview(c);
@@ -191,7 +192,7 @@ bool EnterCoil(CoilParametersT<E>& c, Con& con) {
     // A part outside the grid (above the ceiling, beyond the walls, below
     // the floor) or a grid larger than memory: the answers are to change,
     // not the program to end.
-    if (std::string problem; !CoilFitsGrid<E>(ConvertedCopy(c), &problem)) {
+    if (std::string problem; !CoilFitsGrid<E>(ConvertedCopy(c), &problem, mode)) {
       con.Refuse(GridFitRefusal(problem));
       continue;
     }
@@ -212,9 +213,9 @@ struct PreparedRun {
 // user confirms a coil the grid can hold.  Nothing when the run can start;
 // otherwise the program's exit status.
 template <class E, class Con>
-std::optional<int> ConfirmCoil(Con& con, CoilParametersT<E>& c) {
+std::optional<int> ConfirmCoil(Con& con, CoilParametersT<E>& c, SolveMode mode = SolveMode::Passes) {
   con.Banner();
-  if (!EnterCoil<E>(c, con)) return con.EndOfInput();
+  if (!EnterCoil<E>(c, con, mode)) return con.EndOfInput();
   return std::nullopt;
 }
 
@@ -244,29 +245,38 @@ std::optional<int> StartRun(Con& con, const CoilParametersT<E>& confirmed, Prepa
   if (!grid) return con.Fail(error);
   run.grid = std::move(*grid);
   RasterizeElectrodes<E>(run.grid, c);
-  MarkGaussCircle<E>(run.grid, {run.sphere.g0, run.sphere.y_zero});
+  MarkGaussCircle<E>(run.grid, {run.sphere.g0, run.sphere.y_zero}, GroundedCellsOf(c));
   if (!WriteGeometryDump<E>(run.grid, int(c.Wall), int(c.Ceil), &error))
     return GoOnWithoutFile<E>(con, error, " (geometry dump not written)");
   return std::nullopt;
 }
 
-// The whole program; returns the exit status.
-template <class E, class Con>
-int RunCalculator(Con& con) {
+// The whole program; returns the exit status.  solve(con, confirmed, run)
+// computes the prepared run (the confirmed record in user units): nothing
+// when it ends normally, otherwise the program's exit status.
+template <class E, class Con, class Solve>
+int RunCalculator(Con& con, SolveMode mode, Solve solve) {
   std::string error;
   // Before the first question: the answers would be typed for nothing.
   const std::optional<RunDirectory> directory = RunDirectory::Claim(&error);
   if (!directory) return con.Fail(error);
   CoilParametersT<E> c;
-  if (const std::optional<int> end = ConfirmCoil<E>(con, c)) return *end;
+  if (const std::optional<int> end = ConfirmCoil<E>(con, c, mode)) return *end;
   PreparedRun<E> run;
   if (const std::optional<int> end = StartRun<E>(con, c, run)) return *end;
-
-  RunState<E> s;
-  if (const std::optional<int> end = RunPasses<E>(con, run.grid, run.c, run.sphere, s)) return *end;
+  if (const std::optional<int> end = solve(con, c, run)) return *end;
   // The run is complete: the end of the input here is as good as an answer.
   con.FinalPrompt();
   return 0;
+}
+
+// The calculator as it has always run: passes of sweeps until the figure settles.
+template <class E, class Con>
+int RunCalculator(Con& con) {
+  return RunCalculator<E>(con, SolveMode::Passes, [](Con& con, const CoilParametersT<E>&, PreparedRun<E>& run) {
+    RunState<E> s;
+    return RunPasses<E>(con, run.grid, run.c, run.sphere, s);
+  });
 }
 
 }  // namespace coilfreq

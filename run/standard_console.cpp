@@ -3,6 +3,7 @@
 #include "core/review.h"
 #include "core/standard_texts.h"
 #include "evaluation/grounded_parts.h"
+#include "run/converged_run.h"
 
 namespace coilfreq {
 
@@ -67,9 +68,13 @@ int StandardConsole::EndOfInput() {
   return 1;
 }
 
-int RunStandardEdition(std::istream& in, std::ostream& out, std::ostream& err) {
+int RunStandardEdition(std::istream& in, std::ostream& out, std::ostream& err, SolveMode mode) {
   StandardConsole con(in, out, err);
-  return RunCalculator<StandardEdition>(con);
+  if (mode == SolveMode::Passes) return RunCalculator<StandardEdition>(con);
+  return RunCalculator<StandardEdition>(
+      con, mode, [](StandardConsole& con, const CoilParameters& confirmed, PreparedRun<StandardEdition>& run) {
+        return RunConverged<StandardEdition>(con, confirmed, run);
+      });
 }
 
 }  // namespace coilfreq

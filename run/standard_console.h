@@ -12,6 +12,7 @@
 #include "core/dialogue.h"
 #include "core/number_reader.h"
 #include "run/main_sequence.h"
+#include "run/solve_mode.h"
 
 namespace coilfreq {
 
@@ -47,7 +48,8 @@ class StandardConsole {
   StreamNumberReader reader_;
 };
 
-// The standard edition's program.
-int RunStandardEdition(std::istream& in, std::ostream& out, std::ostream& err);
+// The standard edition's program, solving by passes or to the converged field.
+int RunStandardEdition(std::istream& in, std::ostream& out, std::ostream& err,
+                       SolveMode mode = SolveMode::Passes);
 
 }  // namespace coilfreq

@@ -50,3 +50,22 @@ bool CorrectSecondaryVoltage(FieldGrid& g, const CoilParametersT<E>& c, RunState
 }
 
 }  // namespace coilfreq
+
+namespace coilfreq {
+
+// The same correction once on a converged field (the grid's own fixed
+// point, in double): each cell of the secondary's column takes the mean of
+// its radial neighbours, then the column is scaled so that its top is at
+// TermV.  Returns the factor (1 when no field has reached the top).
+template <class E, class Field>
+double CorrectSecondaryProfile(Field& f, const CoilParametersT<E>& c) {
+  const auto [xs, yb, yt] = SecondaryCorrectionColumn(c);
+  for (int64_t y = yb; y <= yt; ++y) f.A(xs, y) = (f.A(xs + 1, y) + f.A(xs - 1, y)) / 2.0;
+  const double top = f.A(xs, yt);
+  if (top == 0) return 1.0;
+  const double factor = double(c.TermV) / top;
+  for (int64_t y = yb; y <= yt; ++y) f.A(xs, y) = factor * f.A(xs, y);
+  return factor;
+}
+
+}  // namespace coilfreq

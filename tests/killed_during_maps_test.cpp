@@ -73,7 +73,7 @@ class KilledDuringMaps : public InTempDir {
     const GaussSphere sphere = PlaceGaussSphere(c);
     FieldGrid g = *AllocateFieldGrid(c.Wall, c.Ceil);
     RasterizeElectrodes<E>(g, c);
-    MarkGaussCircle<E>(g, {sphere.g0, sphere.y_zero});
+    MarkGaussCircle<E>(g, {sphere.g0, sphere.y_zero}, GroundedCellsOf(c));
     RunState<E> s;
     SweepScheduler scheduler;
     std::vector<Pass> out;

@@ -1,0 +1,273 @@
+#pragma once
+// The converged run (coilfreq --converged): instead of passes of sweeps, the
+// grid's own fixed point, solved at once in double precision (solver/
+// multigrid.h); the secondary voltage correction applied once to it, and the
+// fixed point again.  The dialogue, the review, the header, the grid, the
+// electrodes, the Gauss sphere, the dump and the maps are those of the
+// passes.  One record a solve, in the pass line's format with the multigrid
+// cycles in the first column; then the figure's doubt:
+//   - the charge counted on the coil's own held points (evaluation/
+//     coil_charge.h), the electrostatic figure, which needs no sphere;
+//   - the ratio of the shell's figure to it, which is pi/3 (the shell's
+//     factor 2 pi^2 / 3 against Gauss's 2 pi) when the sphere holds the
+//     coil's charge and nothing grounded; a warning where it is not;
+//   - the same converged figure on the grids with one cell less and one
+//     cell more to the secondary's radius: how much the figure owes to where
+//     the cells fall.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/coil_parameters.h"
+#include "core/conversion.h"
+#include "evaluation/coil_charge.h"
+#include "evaluation/evaluate_pass.h"
+#include "evaluation/gauss_charge.h"
+#include "evaluation/gauss_sphere.h"
+#include "grid/field_grid.h"
+#include "grid/rasterize.h"
+#include "output/field_map_writer.h"
+#include "output/output_format.h"
+#include "output/text_file.h"
+#include "run/grid_fit.h"
+#include "run/main_sequence.h"
+#include "solver/multigrid.h"
+#include "solver/secondary_correction.h"
+
+namespace coilfreq {
+
+inline constexpr double kShellToCharge = 1.0471975511965976;  // pi / 3
+// Beyond this the shell does not hold what the coil holds.
+inline constexpr double kRatioTolerance = 0.005;
+
+// One solve's outcome and figures.
+struct ConvergedSolve {
+  SolveOutcome outcome;
+  PassFigures figures;  // the shell's (or, without a sphere, the electrostatic one)
+};
+
+// What one coil's converged run found: both solves, the electrostatic
+// capacitance of the corrected field, and whether the shell's figure exists.
+struct ConvergedResult {
+  ConvergedSolve drawn, corrected;
+  float electrostatic_Cap = 0;  // farads
+  bool shell = false;
+  std::string no_shell_reason;
+};
+
+// The electrostatic capacitance of a converged field, in farads.
+template <class E>
+double ElectrostaticCapacitance(const FieldGrid& g, const ConvergedField& f, const CoilParametersT<E>& c,
+                                const GroundedCells& grounded) {
+  const double flux = CoilFlux(g, f, int(c.Wall), int(c.Ceil),
+                               [&grounded](int64_t x, int64_t y) { return !grounded.Contains(x, y); });
+  return CoilChargeFromFlux(flux, c) / double(c.TermV);
+}
+
+// The converged run of a prepared grid (record in cells): solve, figure,
+// correct, solve, figure.  after_solve(index, solve, field) is called after
+// each solve (to report it and write the maps), before_correction() before
+// the correction.
+template <class E, class AfterSolve, class BeforeCorrection>
+ConvergedResult RunConvergedSolves(FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
+                                   const GroundedCells& grounded, bool shell, AfterSolve after_solve,
+                                   BeforeCorrection before_correction) {
+  ConvergedResult result;
+  result.shell = shell;
+  const int Wall = int(c.Wall), Ceil = int(c.Ceil);
+  ConvergedField f = WidenField(g);
+  float Cap1 = E::kCap1Start;
+  auto figure = [&](ConvergedSolve& solve) {
+    const double Qt = shell ? double(GaussCharge<E>(f, c, sphere))
+                            : ElectrostaticCapacitance(g, f, c, grounded) * double(c.TermV);
+    solve.figures = EvaluatePass<E>(Qt, c, Cap1);
+    Cap1 = solve.figures.Cap;
+  };
+  result.drawn.outcome = SolveFixedPoint(g, f, Wall, Ceil);
+  figure(result.drawn);
+  after_solve(0, result.drawn, f);
+  before_correction();
+  CorrectSecondaryProfile(f, c);
+  result.corrected.outcome = SolveFixedPoint(g, f, Wall, Ceil);
+  figure(result.corrected);
+  result.electrostatic_Cap = static_cast<float>(ElectrostaticCapacitance(g, f, c, grounded));
+  after_solve(1, result.corrected, f);
+  return result;
+}
+
+// The array size nearest to the record's own whose grid gives the
+// secondary's radius `cells` whole cells (the record in user units, with its
+// first scale set); nothing when no size within reach gives it.
+template <class E>
+std::optional<float> ArraySizeForRadius(const CoilParametersT<E>& user, double cells) {
+  const double t = SecondaryRadiusCells(user);
+  const int step = cells < t ? -1 : 1;
+  CoilParametersT<E> c = user;
+  // A whole array size at a time: the radius grows by about one cell in
+  // Acc / t sizes, so this takes a few dozen steps.
+  for (double acc = std::floor(double(user.Acc)) + (step > 0 ? 1 : 0); acc >= 1 && acc <= 1e6; acc += step) {
+    c.Acc = static_cast<float>(acc);
+    c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
+    const double r = SecondaryRadiusCells(c);
+    if (r == cells) return c.Acc;
+    if ((step < 0 && r < cells) || (step > 0 && r > cells)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The corrected converged figure of the same coil on the grid of another
+// array size, with no file written; nothing when that grid cannot be run
+// (it does not fit, or memory is short), with the reason in *why.
+template <class E>
+std::optional<PassFigures> NeighbourFigure(const CoilParametersT<E>& user, float Acc, bool shell_wanted,
+                                           std::string* why) {
+  CoilParametersT<E> c = user;
+  c.Acc = Acc;
+  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
+  c = ConvertedCopy(c);
+  if (!CoilFitsGrid<E>(c, why, SolveMode::Converged)) return std::nullopt;
+  const bool shell = shell_wanted && GaussSphereFits<E>(c, nullptr);
+  if (shell_wanted && !shell) {
+    *why = "its Gauss sphere does not fit in the grid";
+    return std::nullopt;
+  }
+  std::optional<FieldGrid> g = AllocateFieldGrid(c.Wall, c.Ceil, why);
+  if (!g) return std::nullopt;
+  const GaussSphere sphere = PlaceGaussSphere(c);
+  const GroundedCells grounded = GroundedCellsOf<E>(c);
+  RasterizeElectrodes<E>(*g, c);
+  MarkGaussCircle<E>(*g, {sphere.g0, sphere.y_zero}, grounded);
+  const ConvergedResult r = RunConvergedSolves<E>(
+      *g, c, sphere, grounded, shell, [](int, const ConvergedSolve&, const ConvergedField&) {}, [] {});
+  return r.corrected.figures;
+}
+
+namespace detail {
+inline std::string Printf(const char* format, double a, double b = 0, double c = 0) {
+  char text[256];
+  const int n = std::snprintf(text, sizeof text, format, a, b, c);
+  return std::string(text, n > 0 ? std::size_t(n) : 0);
+}
+}  // namespace detail
+
+// The lines after the records: the electrostatic figure, the ratio (or why
+// there is no shell figure), a warning where the ratio is not pi/3, and the
+// figure with its neighbours' range.
+template <class E>
+std::vector<std::string> DoubtLines(const ConvergedResult& r, const CoilParametersT<E>& c,
+                                    const std::vector<PassFigures>& neighbours, const std::vector<std::string>& notes) {
+  using detail::Printf;
+  std::vector<std::string> lines;
+  const float Fes = r.electrostatic_Cap > 0 ? E::Frequency(r.electrostatic_Cap, c.SecInd) : 0.0f;
+  lines.push_back(Printf(" Electrostatic C=%3.5f pF       F=%7.2f Hz", double(r.electrostatic_Cap) * 1e12, double(Fes)));
+  if (r.shell) {
+    const double ratio = double(r.corrected.figures.Cap) / double(r.electrostatic_Cap);
+    lines.push_back(Printf(" Gauss sphere C / electrostatic C=%.6f (pi/3=1.047198)", ratio));
+    const double departure = ratio / kShellToCharge - 1.0;
+    if (!(std::fabs(departure) <= kRatioTolerance))
+      lines.push_back(Printf(" Warning: that ratio departs from pi/3 by %+.2f %%: the Gauss sphere holds a grounded "
+                             "part, or charge of the coil lies outside it",
+                             departure * 100.0));
+  } else {
+    lines.push_back(" No Gauss sphere figure: " + r.no_shell_reason + "; the figures are the electrostatic ones");
+  }
+  for (const std::string& note : notes) lines.push_back(note);
+  float lo = r.corrected.figures.Cap, hi = lo;
+  for (const PassFigures& n : neighbours) {
+    lo = std::min(lo, n.Cap);
+    hi = std::max(hi, n.Cap);
+  }
+  const double X = double(r.corrected.figures.Cap) * 1e12;
+  lines.push_back(Printf(" C = %.5f pF, between %.5f and %.5f on neighbouring grids", X, double(lo) * 1e12,
+                         double(hi) * 1e12));
+  auto F = [&c](float Cap) { return Cap > 0 ? double(E::Frequency(Cap, c.SecInd)) : 0.0; };
+  lines.push_back(Printf(" F = %.2f Hz, between %.2f and %.2f on neighbouring grids", double(r.corrected.figures.Fo),
+                         F(hi), F(lo)));
+  return lines;
+}
+
+// The whole converged run of the confirmed coil (user units), its grid
+// prepared by StartRun.  Nothing when it ends normally (on to the final
+// prompt); otherwise the program's exit status.
+template <class E, class Con>
+std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, PreparedRun<E>& run) {
+  using F = OutputFormat<E>;
+  const CoilParametersT<E>& c = run.c;
+  FieldMapWriter<E> maps;
+  MapFailures failing;
+  std::string error, no_shell;
+  const bool shell = GaussSphereFits<E>(c, &no_shell);
+  if (!shell) con.Note(" The Gauss sphere does not fit in the grid: the figures are the charge on the coil's own cells");
+  const GroundedCells grounded = GroundedCellsOf<E>(c);
+  std::optional<int> end;
+  const ConvergedResult result = RunConvergedSolves<E>(
+      run.grid, c, run.sphere, grounded, shell,
+      [&](int index, const ConvergedSolve& solve, const ConvergedField& f) {
+        if (end) return;
+        if (!solve.outcome.converged)
+          con.Warn(detail::Printf("the solve stopped at a relative residual of %.3g, short of 1e-10",
+                                  solve.outcome.relative_residual));
+        if (!ReportPass<E>(con, solve.outcome.cycles, solve.figures, &error)) {
+          end = con.Fail(error);
+          return;
+        }
+        // The maps show the field the record was figured from.
+        StoreField(f, run.grid);
+        maps.Begin(run.grid, int(c.Wall), int(c.Ceil), c.AcF);
+        end = ReportFieldMaps<E>(con, maps.Finish(), failing);
+        (void)index;
+      },
+      [&] {
+        if (!end) con.Note(kSecondaryVoltageCorrection);
+      });
+  if (end) return end;
+  ConvergedResult shown = result;
+  shown.no_shell_reason = no_shell;
+
+  // The neighbouring grids: one cell less and one cell more to the
+  // secondary's radius.
+  const double t = SecondaryRadiusCells(user);
+  std::vector<PassFigures> neighbours;
+  std::vector<std::string> notes;
+  std::vector<std::string> sizes;
+  for (const double cells : {t - 1, t + 1}) {
+    std::string why = "no array size gives it";
+    float Acc = 0;
+    std::optional<PassFigures> n;
+    if (cells >= 1) {
+      if (const std::optional<float> size = ArraySizeForRadius(user, cells)) {
+        Acc = *size;
+        n = NeighbourFigure(user, Acc, shell, &why);
+      }
+    }
+    if (n) {
+      neighbours.push_back(*n);
+      sizes.push_back(detail::Printf("%.0f (%.0f cells, C=%.5f pF)", double(Acc), cells, double(n->Cap) * 1e12));
+    } else {
+      notes.push_back(" No neighbouring grid with " + detail::Printf("%.0f", cells) +
+                      " cells to the secondary's radius: " + why);
+    }
+  }
+  if (!sizes.empty()) {
+    std::string line = " Neighbouring grids: array size";
+    line += sizes.size() > 1 ? "s " + sizes[0] + " and " + sizes[1] : " " + sizes[0];
+    notes.insert(notes.begin(), line);
+  }
+  const std::vector<std::string> lines = DoubtLines<E>(shown, c, neighbours, notes);
+  std::string text;
+  for (const std::string& line : lines) {
+    con.Note(line);
+    text += line;
+    text += F::kFileLineEnd;
+  }
+  TextFile file = TextFile::Append(F::kRunReport, Sync::Durable);
+  file.Write(text);
+  if (!file.Close()) return con.Fail(file.Error());
+  return SyncRunFiles<E>(con);
+}
+
+}  // namespace coilfreq

@@ -1,0 +1,26 @@
+#pragma once
+// The standard edition's command line: with no argument the calculator runs
+// as it always has; --converged solves the grid's own fixed point instead of
+// passes; --help and --version as GNU tools have them.
+
+#include <string>
+#include <vector>
+
+#include "run/solve_mode.h"
+
+namespace coilfreq {
+
+struct StandardOptions {
+  enum class Action { Run, Help, Version, UsageError };
+  Action action = Action::Run;
+  SolveMode mode = SolveMode::Passes;
+  std::string error;  // for a usage error: what is wrong, without the program's name
+};
+
+StandardOptions ParseStandardOptions(const std::vector<std::string>& args);
+
+// The text of --help and of --version.
+std::string StandardHelp();
+std::string StandardVersion();
+
+}  // namespace coilfreq
