@@ -42,8 +42,11 @@ inline double RunMemoryBytes(double xsize, double ysize) { return RunMemoryBytes
 
 // The converged solve's memory besides: the field in double and the
 // multigrid's levels.
+inline double ConvergedRunMemoryBytes(double xsize, double ysize, int threads) {
+  return RunMemoryBytes(xsize, ysize, threads) + xsize * ysize * 8.0 + MultigridBytes(xsize - 4, ysize - 4);
+}
 inline double ConvergedRunMemoryBytes(double xsize, double ysize) {
-  return RunMemoryBytes(xsize, ysize) + xsize * ysize * 8.0 + MultigridBytes(xsize - 4, ysize - 4);
+  return ConvergedRunMemoryBytes(xsize, ysize, AvailableThreads());
 }
 
 namespace detail {

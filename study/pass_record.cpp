@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <vector>
 
 namespace coilfreq::study {
 
@@ -58,6 +59,73 @@ bool ParsePassRecord(std::string_view s, PassRecord& record) {
   return true;
 }
 
+namespace {
+
+// The words of a line, split at blanks.
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> words;
+  while (true) {
+    SkipBlanks(s);
+    if (s.empty()) return words;
+    const size_t end = std::min(s.find(' '), s.size());
+    words.push_back(s.substr(0, end));
+    s.remove_prefix(end);
+  }
+}
+
+bool IsNumber(std::string_view word) {
+  std::string_view rest = word;
+  return !Number(rest).empty() && rest.empty();
+}
+
+// " C = X pF, between LO and HI on neighbouring grids" (or F and Hz):
+// LO and HI into low and high.
+bool ParseBounds(std::string_view line, std::string_view name, std::string_view unit, std::string& low,
+                 std::string& high) {
+  const std::vector<std::string_view> w = Words(line);
+  if (w.size() != 11 || w[0] != name || w[1] != "=" || !IsNumber(w[2]) || w[3] != unit || w[4] != "between" ||
+      !IsNumber(w[5]) || w[6] != "and" || !IsNumber(w[7]) || w[8] != "on" || w[9] != "neighbouring" ||
+      w[10] != "grids")
+    return false;
+  low = w[5], high = w[7];
+  return true;
+}
+
+std::string Trimmed(std::string_view s) {
+  SkipBlanks(s);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+}  // namespace
+
+bool ParseConvergedLine(std::string_view line, ConvergedFigures& f) {
+  if (line.starts_with(" Electrostatic C=")) {
+    // " Electrostatic C=%3.5f pF       F=%7.2f Hz"
+    std::string_view s = line.substr(17);
+    const std::string_view C = Number(s);
+    if (C.empty() || !Take(s, "pF") || !Take(s, "F=")) return false;
+    const std::string_view F = Number(s);
+    if (F.empty() || !Take(s, "Hz") || !s.empty()) return false;
+    f.electrostatic_C = C, f.electrostatic_F = F;
+    return true;
+  }
+  if (line.starts_with(" Gauss sphere C / electrostatic C=")) {
+    std::string_view s = line.substr(34);
+    const std::string_view ratio = Number(s);
+    if (ratio.empty()) return false;
+    f.ratio = ratio;
+    return true;
+  }
+  if (line.starts_with(" No Gauss sphere figure: ") || line.starts_with(" Warning: ")) {
+    f.notes.push_back(Trimmed(line));
+    return true;
+  }
+  if (line.starts_with(" C = ")) return ParseBounds(line, "C", "pF,", f.C_low, f.C_high);
+  if (line.starts_with(" F = ")) return ParseBounds(line, "F", "Hz,", f.F_low, f.F_high);
+  return false;
+}
+
 bool ReadRunFigures(std::istream& in, RunFigures& f, std::string& error) {
   f = RunFigures{};
   std::string line;
@@ -68,6 +136,8 @@ bool ReadRunFigures(std::istream& in, RunFigures& f, std::string& error) {
     if (!too_long && ParsePassRecord(line, r)) {
       f.C = r.C, f.F = r.F, f.sweeps = r.sweeps;
       ++f.passes;
+    } else if (!too_long && f.passes > 0) {
+      ParseConvergedLine(line, f.converged);
     }
     line.clear();
     too_long = false;

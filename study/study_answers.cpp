@@ -175,10 +175,10 @@ std::string VariantAnswers(const BaseAnswers& base, const std::vector<AnswerValu
   return answers + "1\nx\n";
 }
 
-VariantCheck CheckVariant(const std::string& answers) {
+VariantCheck CheckVariant(const std::string& answers, SolveMode mode) {
   VariantCheck check;
   QuietConsole con(answers);
-  const bool entered = EnterCoil<StandardEdition>(check.record, con);
+  const bool entered = EnterCoil<StandardEdition>(check.record, con, mode);
   check.warnings = con.warnings;
   if (!con.refused().empty()) {
     check.refused = con.refused();
@@ -187,7 +187,7 @@ VariantCheck CheckVariant(const std::string& answers) {
   } else {
     const CoilParameters cells = ConvertedCopy(check.record);
     // Refused with the reason when the coil does not fit.
-    if (CoilFitsGrid<StandardEdition>(cells, &check.refused) && !WithinGridLimit<StandardEdition>(cells.Wall, cells.Ceil))
+    if (CoilFitsGrid<StandardEdition>(cells, &check.refused, mode) && !WithinGridLimit<StandardEdition>(cells.Wall, cells.Ceil))
       check.refused = std::string(kGridLimitError);
     check.grid_x = double(cells.Wall) + 4.0;
     check.grid_y = double(cells.Ceil) + 4.0;

@@ -11,6 +11,7 @@
 
 #include "core/coil_parameters.h"
 #include "core/dialogue_texts.h"
+#include "run/solve_mode.h"
 
 namespace coilfreq::study {
 
@@ -55,7 +56,7 @@ struct VariantCheck {
   CoilParameters record;              // in user units, as confirmed
   double grid_x = 0, grid_y = 0;      // the grid's points across and up, when it runs
 };
-VariantCheck CheckVariant(const std::string& answers);
+VariantCheck CheckVariant(const std::string& answers, SolveMode mode = SolveMode::Passes);
 
 }  // namespace coilfreq::study
 

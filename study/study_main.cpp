@@ -57,7 +57,7 @@ std::string Help() {
   std::ostringstream h;
   h << "usage: coilfreq-study ANSWERS --vary NAME=FROM:TO:STEP|NAME=V1,V2,... [--vary ...]\n"
        "                      [--target-frequency HZ] [--jobs N] [--out DIR] [--force] [--keep-files]\n"
-       "                      [--svg]\n"
+       "                      [--converged] [--svg]\n"
        "\n"
        "Runs the standard edition coilfreq (found beside this program) on the coil of ANSWERS,\n"
        "a coilfreq answers file as in the examples, once for every value of the answers varied:\n"
@@ -81,6 +81,11 @@ std::string Help() {
        "  --keep-files               keep each variant's files in DIR/NAME=VALUE[,NAME=VALUE]/\n"
        "  --force                    write into a DIR that is not empty: what an earlier study\n"
        "                             made there is replaced, anything else is left as it is\n"
+       "  --converged                run each variant as coilfreq --converged (the grid's own\n"
+       "                             fixed point); the table gains the electrostatic C and F,\n"
+       "                             the ratio of the figure to it and the figure's bounds on\n"
+       "                             the neighbouring grids, the picture draws those bounds as\n"
+       "                             a band, and a target search uses the converged figure\n"
        "  --svg                      study.svg instead of study.png\n"
        "  --help, --version\n"
        "\n"
@@ -110,6 +115,7 @@ struct Options {
   std::string out;
   bool keep = false;
   bool force = false;
+  bool converged = false;  // each variant run as coilfreq --converged
   bool svg = false;
 };
 
@@ -136,7 +142,7 @@ class Study {
   std::string dir, work, program;
   std::string length_unit = "answers' unit";  // the unit of the answers' lengths
 
-  void PrintHeader() { out_ << CsvHeader(names) << "\n" << std::flush; }
+  void PrintHeader() { out_ << CsvHeader(names, o_.converged) << "\n" << std::flush; }
 
   // Runs the rows given (already checked) at most jobs at a time, each on its
   // share of the processors and only when its memory fits beside those under
@@ -169,7 +175,8 @@ class Study {
     const double address_limit = AddressSpaceLimit();
     auto estimate = [&](size_t r, size_t slot) {
       const int threads = shares[slot].empty() ? AvailableThreads() : int(shares[slot].size());
-      return RunMemoryBytes(rows[r].grid_x, rows[r].grid_y, threads);
+      return o_.converged ? ConvergedRunMemoryBytes(rows[r].grid_x, rows[r].grid_y, threads)
+                          : RunMemoryBytes(rows[r].grid_x, rows[r].grid_y, threads);
     };
     auto fits = [&](double needed) {
       if (running.empty()) return true;
@@ -192,7 +199,9 @@ class Study {
         fs::create_directory(RunFolder(r), ec);
         std::ofstream(in, std::ios::binary) << rows[r].answers;
         std::string error;
-        const StartedVariant started = StartVariant(program, RunFolder(r), in, shares[slot], error);
+        const std::vector<std::string> args = o_.converged ? std::vector<std::string>{"--converged"}
+                                                           : std::vector<std::string>{};
+        const StartedVariant started = StartVariant(program, args, RunFolder(r), in, shares[slot], error);
         if (started.pid < 0) {
           rows[r].failed = error;
           rows[r].done = true;
@@ -251,7 +260,7 @@ class Study {
     // of a broken pipe, whether it was noticed while runs were under way or after.
     int status = g_interrupted ? 128 + g_interrupted : interrupted ? 128 + SIGINT : 0;
     TextFile csv = TextFile::Create((fs::path(dir) / "study.csv").string());
-    csv.Write(CsvTable(names, rows));
+    csv.Write(CsvTable(names, rows, o_.converged));
     if (!csv.Close()) {
       err_ << kProgram << ": " << csv.Error() << "\n";
       status = 1;
@@ -298,7 +307,7 @@ class Study {
       RunFigures f;
       std::string why;
       if (ReadRunFigures(RunFolder(r), f, why)) {
-        row.C = f.C, row.F = f.F, row.passes = f.passes, row.sweeps = f.sweeps;
+        row.C = f.C, row.F = f.F, row.passes = f.passes, row.sweeps = f.sweeps, row.converged = f.converged;
       } else {
         row.failed = (fs::path(dir) / row.label / "output.txt").string() + ": " + why;
       }
@@ -327,7 +336,7 @@ class Study {
     while (printed_ < rows.size() && rows[printed_].done) {
       if (!any) ClearProgress();
       any = true;
-      out_ << CsvRow(rows[printed_++]) << "\n";
+      out_ << CsvRow(rows[printed_++], o_.converged) << "\n";
     }
     if (any) out_ << std::flush;
   }
@@ -407,6 +416,10 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     }
     if (arg == "--keep-files") {
       o.keep = true;
+      continue;
+    }
+    if (arg == "--converged") {
+      o.converged = true;
       continue;
     }
     if (arg == "--force") {
@@ -507,6 +520,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
                   " describes a bare coil, which is asked no terminal questions");
 
   Study study(o, out, err);
+  const SolveMode mode = o.converged ? SolveMode::Converged : SolveMode::Passes;
   std::vector<const AnswerName*> varied;
   for (const Vary& v : o.varies) {
     varied.push_back(v.name);
@@ -523,7 +537,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
       problem = o.answers + " describes a bare coil: a terminated variant has no terminal answers";
       return row;
     }
-    const VariantCheck check = CheckVariant(row.answers);
+    const VariantCheck check = CheckVariant(row.answers, mode);
     row.refused = check.refused;
     row.warnings = check.warnings;
     row.grid_x = check.grid_x;
@@ -536,7 +550,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     const Vary& v = o.varies[0];
     std::string which = v.values[1], why;
     for (const std::string& end : v.values) {
-      why = CheckVariant(VariantAnswers(base, {{v.name->question, end}})).refused;
+      why = CheckVariant(VariantAnswers(base, {{v.name->question, end}}), mode).refused;
       if (!why.empty()) {
         which = end;
         break;

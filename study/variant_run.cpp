@@ -22,8 +22,11 @@ std::string CoilfreqBesideSelf() {
   return (self.parent_path() / "coilfreq").string();
 }
 
-StartedVariant StartVariant(const std::string& program, const std::string& dir, const std::string& input_file,
-                            const std::vector<int>& cpus, std::string& error) {
+StartedVariant StartVariant(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                            const std::string& input_file, const std::vector<int>& cpus, std::string& error) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   cpu_set_t set;
   CPU_ZERO(&set);
   for (int cpu : cpus) CPU_SET(cpu, &set);
@@ -55,8 +58,7 @@ StartedVariant StartVariant(const std::string& program, const std::string& dir, 
       ::_exit(127);
     if (!cpus.empty()) ::sched_setaffinity(0, sizeof set, &set);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, SIG_DFL);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ::execv(program.c_str(), argv);
+    ::execv(program.c_str(), argv.data());
     const std::string why = program + ": " + std::strerror(errno) + "\n";
     if (::write(2, why.data(), why.size()) < 0) {}
     ::_exit(127);

@@ -25,13 +25,13 @@ struct StartedVariant {
   int error_pipe = -1;  // non-blocking; the caller closes it
 };
 
-// Starts program in dir (which exists) with input_file on its standard input,
+// Starts program (with args) in dir (which exists) with input_file on its standard input,
 // its standard output thrown away and its standard error into a pipe, limited
 // to cpus.  The standard error goes through a pipe rather than a file so that
 // the run's last words reach the study even where the disk is full.  pid -1
 // with error set when it could not be started.
-StartedVariant StartVariant(const std::string& program, const std::string& dir, const std::string& input_file,
-                            const std::vector<int>& cpus, std::string& error);
+StartedVariant StartVariant(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                            const std::string& input_file, const std::vector<int>& cpus, std::string& error);
 
 // What a run wrote on its standard error, its last few kilobytes kept.
 class ErrorTail {
