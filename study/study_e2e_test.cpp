@@ -724,5 +724,61 @@ TEST(StudyFailures, ARunOnAFullDiskFailsWithItsOwnMessage) {
   fs::remove_all(dir);
 }
 
+
+// --converged reaches every variant: each row holds what coilfreq
+// --converged itself prints after its records for the same answers.
+TEST(StudyConverged, EachRowHoldsTheConvergedRunsFigures) {
+  const fs::path dir = FreshDirectory("study-converged");
+  const ProgramRun run = RunStudy({kTypical, "--vary", "terminal-height=44,52", "--converged", "--out", "res"}, dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> rows = Lines(run.out);
+  ASSERT_EQ(rows.size(), 3u) << run.out;
+  EXPECT_EQ(rows[0], "terminal-height,C (pF),F (Hz),electrostatic C (pF),electrostatic F (Hz),C/electrostatic C,"
+                     "C low (pF),C high (pF),F low (Hz),F high (Hz),solves,cycles,warnings,seconds,status");
+  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), rows);
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string value = i == 0 ? "44" : "52";
+    SCOPED_TRACE(value);
+    const fs::path alone = FreshDirectory("study-converged-coilfreq-" + value);
+    int status = 0;
+    // The same answers given to coilfreq --converged in a directory of its own.
+    WriteFile(dir / "in.txt", TypicalWith(15, value));
+    const pid_t again = fork();
+    if (again == 0) {
+      const int in = open((dir / "in.txt").c_str(), O_RDONLY), null = open("/dev/null", O_WRONLY);
+      if (in < 0 || null < 0 || dup2(in, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(alone.c_str()) != 0)
+        _exit(127);
+      execl(COILFREQ_BIN, COILFREQ_BIN, "--converged", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    waitpid(again, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::vector<std::string> report = Lines(ReadFile(alone / "output.txt"), "\r\n");
+    // The last record, then the converged figures' lines.
+    std::string record, electrostatic, ratio, C_bounds, F_bounds;
+    for (const std::string& line : report) {
+      if (line.find("Err%=") != std::string::npos) record = line;
+      if (line.starts_with(" Electrostatic C=")) electrostatic = line;
+      if (line.starts_with(" Gauss sphere C / electrostatic C=")) ratio = line;
+      if (line.starts_with(" C = ")) C_bounds = line;
+      if (line.starts_with(" F = ")) F_bounds = line;
+    }
+    const std::vector<std::string> f = Fields(rows[1 + i]);
+    ASSERT_EQ(f.size(), 15u);
+    EXPECT_EQ(f[0], value);
+    EXPECT_NE(record.find("C=" + f[1] + " "), std::string::npos) << record;
+    EXPECT_TRUE(record.ends_with("F=" + f[2]) || record.ends_with(" " + f[2])) << record;
+    EXPECT_EQ(electrostatic, " Electrostatic C=" + f[3] + " pF       F=" + f[4] + " Hz");
+    EXPECT_EQ(ratio, " Gauss sphere C / electrostatic C=" + f[5] + " (pi/3=1.047198)");
+    EXPECT_EQ(C_bounds, " C = " + f[1] + " pF, between " + f[6] + " and " + f[7] + " on neighbouring grids");
+    EXPECT_EQ(F_bounds, " F = " + f[2] + " Hz, between " + f[8] + " and " + f[9] + " on neighbouring grids");
+    EXPECT_EQ(f[10], "2");  // the as-drawn solve and the corrected one
+    EXPECT_EQ(f[14], "ok");
+    fs::remove_all(alone);
+  }
+  EXPECT_TRUE(fs::is_regular_file(dir / "res/study.png"));
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace coilfreq::testing
