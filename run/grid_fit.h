@@ -28,20 +28,25 @@ namespace coilfreq {
 // most one thread a processor, rows as long as a potential map's).  The copy
 // of the potentials the maps may be written from is taken only where memory
 // is to spare, so it is not counted.
-inline double RunMemoryBytes(double xsize, double ysize) {
+// threads: the processors the run may use (a study's variant has its share).
+inline double RunMemoryBytes(double xsize, double ysize, int threads) {
   double bytes = FieldGridBytes(xsize, ysize);
   if (xsize >= 4 && xsize <= 2147483647.0 && ysize >= 4 && ysize <= 2147483647.0) {
     const int Wall = int(xsize) - 4, Ceil = int(ysize) - 4;
-    bytes += double(SweepBuffersBytes(Wall, Ceil, AvailableThreads()));
-    bytes += double(RowsTextBytes(AvailableThreads(), 2 * std::size_t(Wall) + 1));
+    bytes += double(SweepBuffersBytes(Wall, Ceil, threads));
+    bytes += double(RowsTextBytes(threads, 2 * std::size_t(Wall) + 1));
   }
   return bytes;
 }
+inline double RunMemoryBytes(double xsize, double ysize) { return RunMemoryBytes(xsize, ysize, AvailableThreads()); }
 
 // The converged solve's memory besides: the field in double and the
 // multigrid's levels.
+inline double ConvergedRunMemoryBytes(double xsize, double ysize, int threads) {
+  return RunMemoryBytes(xsize, ysize, threads) + xsize * ysize * 8.0 + MultigridBytes(xsize - 4, ysize - 4);
+}
 inline double ConvergedRunMemoryBytes(double xsize, double ysize) {
-  return RunMemoryBytes(xsize, ysize) + xsize * ysize * 8.0 + MultigridBytes(xsize - 4, ysize - 4);
+  return ConvergedRunMemoryBytes(xsize, ysize, AvailableThreads());
 }
 
 namespace detail {

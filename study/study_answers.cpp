@@ -1,6 +1,10 @@
 #include "study/study_answers.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
@@ -110,6 +114,31 @@ std::string DialogueText(float v) {
   return std::string(buf, r.ptr);
 }
 
+bool ReadAnswersFile(const std::string& path, std::string& contents, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = std::strerror(errno);
+    return false;
+  }
+  contents.clear();
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0 && contents.size() <= kMaxAnswersFileBytes)
+    contents.append(buf, std::min(n, kMaxAnswersFileBytes + 1 - contents.size()));
+  const bool failed = std::ferror(file) != 0;
+  const int why = errno;
+  std::fclose(file);
+  if (failed) {
+    error = std::strerror(why);
+    return false;
+  }
+  if (contents.size() > kMaxAnswersFileBytes) {
+    error = "longer than " + std::to_string(kMaxAnswersFileBytes) + " bytes: not an answers file";
+    return false;
+  }
+  return true;
+}
+
 bool ReadBaseAnswers(const std::string& contents, BaseAnswers& base, std::string& error) {
   QuietConsole con(contents);
   CoilParameters c;
@@ -146,10 +175,10 @@ std::string VariantAnswers(const BaseAnswers& base, const std::vector<AnswerValu
   return answers + "1\nx\n";
 }
 
-VariantCheck CheckVariant(const std::string& answers) {
+VariantCheck CheckVariant(const std::string& answers, SolveMode mode) {
   VariantCheck check;
   QuietConsole con(answers);
-  const bool entered = EnterCoil<StandardEdition>(check.record, con);
+  const bool entered = EnterCoil<StandardEdition>(check.record, con, mode);
   check.warnings = con.warnings;
   if (!con.refused().empty()) {
     check.refused = con.refused();
@@ -158,8 +187,10 @@ VariantCheck CheckVariant(const std::string& answers) {
   } else {
     const CoilParameters cells = ConvertedCopy(check.record);
     // Refused with the reason when the coil does not fit.
-    if (CoilFitsGrid<StandardEdition>(cells, &check.refused) && !WithinGridLimit<StandardEdition>(cells.Wall, cells.Ceil))
+    if (CoilFitsGrid<StandardEdition>(cells, &check.refused, mode) && !WithinGridLimit<StandardEdition>(cells.Wall, cells.Ceil))
       check.refused = std::string(kGridLimitError);
+    check.grid_x = double(cells.Wall) + 4.0;
+    check.grid_y = double(cells.Ceil) + 4.0;
   }
   return check;
 }

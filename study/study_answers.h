@@ -11,6 +11,7 @@
 
 #include "core/coil_parameters.h"
 #include "core/dialogue_texts.h"
+#include "run/solve_mode.h"
 
 namespace coilfreq::study {
 
@@ -24,6 +25,13 @@ struct BaseAnswers {
   std::array<std::optional<std::string>, kQuestions> text;
   bool bare = false;
 };
+
+// An answers file is a few short lines; one longer than this is no answers
+// file (a device such as /dev/zero never ends, and is not read to its end).
+inline constexpr size_t kMaxAnswersFileBytes = 1 << 20;
+// Reads the file at path, at most kMaxAnswersFileBytes of it; false with
+// error (the reason, without the path) when it cannot be read or is longer.
+bool ReadAnswersFile(const std::string& path, std::string& contents, std::string& error);
 
 // Reads the dialogue's answers from the contents of an answers file.  False
 // when the dialogue refuses an answer or the file ends before the confirmation;
@@ -46,8 +54,9 @@ struct VariantCheck {
   std::string refused;                // the program's own message; empty when it runs
   std::vector<std::string> warnings;  // the review's warnings
   CoilParameters record;              // in user units, as confirmed
+  double grid_x = 0, grid_y = 0;      // the grid's points across and up, when it runs
 };
-VariantCheck CheckVariant(const std::string& answers);
+VariantCheck CheckVariant(const std::string& answers, SolveMode mode = SolveMode::Passes);
 
 }  // namespace coilfreq::study
 

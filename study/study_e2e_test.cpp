@@ -4,15 +4,21 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +101,16 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+// The names in a directory.
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) names.insert(entry.path().filename().string());
+  return names;
+}
+// What a study leaves in its directory: the table, the picture and its mark.
+const std::set<std::string> kResults = {".coilfreq-study", "study.csv", "study.png"};
+
 // The typical coil's answers with the one on line `line` (from 0) replaced.
 std::string TypicalWith(size_t line, const std::string& value) {
   std::vector<std::string> lines = Lines(ReadFile(kTypical));
@@ -109,7 +125,7 @@ TEST(StudyProgram, ALineStudyRunsEachVariantAsCoilfreqDoes) {
   const ProgramRun run =
       RunStudy({kTypical, "--vary", "terminal-height=44,52", "--out=res", "--keep-files"}, dir);
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.err, "");  // not a terminal: no progress line
+  EXPECT_EQ(run.err, "coilfreq-study: 2 variants to run\n");  // not a terminal: no progress line
   const std::vector<std::string> rows = Lines(run.out);
   ASSERT_EQ(rows.size(), 3u) << run.out;
   EXPECT_EQ(rows[0], "terminal-height,C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
@@ -127,7 +143,10 @@ TEST(StudyProgram, ALineStudyRunsEachVariantAsCoilfreqDoes) {
     const fs::path variant = dir / "res" / ("terminal-height=" + value);
     for (const char* file : {"output.txt", "diag.xls", "voutput.xls", "soutput.xls"})
       EXPECT_EQ(ReadFile(variant / file), ReadFile(alone / file)) << file;
-    EXPECT_EQ(std::distance(fs::directory_iterator(variant), fs::directory_iterator()), 4);
+    // Beside them, the mark that they are the study's.
+    EXPECT_EQ(Names(variant), (std::set<std::string>{".coilfreq-study-run", "diag.xls", "output.txt", "soutput.xls",
+                                                    "voutput.xls"}));
+    EXPECT_EQ(ReadFile(variant / ".coilfreq-study-run"), "diag.xls\noutput.txt\nsoutput.xls\nvoutput.xls\n");
 
     // The row holds the last record's figures, its passes and sweeps.
     const std::vector<std::string> f = Fields(rows[1 + i]);
@@ -298,7 +317,9 @@ TEST(StudyProgram, AFailedRunIsNotReportedAsSuccess) {
   fs::permissions(dir / "bin/coilfreq", fs::perms::owner_all);
   const ProgramRun run = RunStudy({kTypical, "--vary", "walls=60,100", "--out", "res"}, dir, study.string());
   EXPECT_EQ(run.exit_status, 1) << run.err;
-  EXPECT_EQ(run.err, "coilfreq-study: 1 of 2 runs failed; the table's status column says how\n");
+  EXPECT_EQ(run.err,
+            "coilfreq-study: 2 variants to run\n"
+            "coilfreq-study: 1 of 2 runs failed; the table's status column says how\n");
   const std::vector<std::string> csv = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
   ASSERT_EQ(csv.size(), 3u);
   EXPECT_EQ(Fields(csv[1]).back(), "ok");
@@ -438,7 +459,7 @@ TEST(StudyProgram, InterruptedKeepsTheRowsThatCompleted) {
   EXPECT_EQ(rows[1].substr(0, 16), "200,25.44548,141");
   EXPECT_EQ(Lines(run.out), rows);
   // No trace of the run that was stopped.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "res"), fs::directory_iterator()), 2);  // csv and png
+  EXPECT_EQ(Names(dir / "res"), kResults);
   fs::remove_all(dir);
 }
 
@@ -470,7 +491,292 @@ TEST(StudyProgram, AReaderThatGoesAwayStopsTheRunsUnderWay) {
   const std::vector<std::string> rows = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].substr(0, 4), "200,");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "res"), fs::directory_iterator()), 2);  // csv and png
+  EXPECT_EQ(Names(dir / "res"), kResults);
+  fs::remove_all(dir);
+}
+
+
+// A reused --out: refused unless --force; then the earlier study's own files
+// go and the user's stay, named on standard error.
+TEST(StudyDirectory, AReusedOutTouchesOnlyWhatTheStudyMade) {
+  const fs::path dir = FreshDirectory("study-reuse");
+  ASSERT_EQ(RunStudy({kBare, "--vary", "inductance=20,30", "--out", "kf", "--keep-files"}, dir).exit_status, 0);
+  WriteFile(dir / "kf/inductance=20/notes.txt", "mine\n");
+  WriteFile(dir / "kf/inductance=25", "a file of mine\n");
+  const std::set<std::string> before = Names(dir / "kf");
+
+  const ProgramRun refused = RunStudy({kBare, "--vary", "inductance=20,25", "--out", "kf"}, dir);
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.err, "coilfreq-study: kf: holds an earlier study's results; give --force to replace them (only "
+                         "what a study made there is touched)\n");
+  EXPECT_EQ(Names(dir / "kf"), before);
+  fs::create_directory(dir / "mine");
+  WriteFile(dir / "mine/a.txt", "x");
+  EXPECT_EQ(RunStudy({kBare, "--vary", "inductance=20", "--out", "mine"}, dir).err,
+            "coilfreq-study: mine: not empty; give --force to write there all the same (nothing the study did not "
+            "make is touched)\n");
+
+  const ProgramRun forced = RunStudy({kBare, "--vary", "inductance=20,25", "--out", "kf", "--force", "--keep-files"}, dir);
+  EXPECT_EQ(forced.exit_status, 0) << forced.err;
+  EXPECT_EQ(forced.err,
+            "coilfreq-study: kf: left as they were, not made by a study: inductance=20/notes.txt, inductance=25\n"
+            "coilfreq-study: 2 variants to run\n"
+            "coilfreq-study: kf/inductance=25: not made by a study; the variant's files are not kept there\n");
+  // The earlier study's inductance=30 is gone with its table; the user's
+  // notes are beside the new run's files, the user's file as it was.
+  EXPECT_EQ(Names(dir / "kf"), (std::set<std::string>{".coilfreq-study", "inductance=20", "inductance=25", "study.csv",
+                                                      "study.png"}));
+  EXPECT_EQ(ReadFile(dir / "kf/inductance=20/notes.txt"), "mine\n");
+  EXPECT_TRUE(fs::exists(dir / "kf/inductance=20/output.txt"));
+  EXPECT_EQ(ReadFile(dir / "kf/inductance=25"), "a file of mine\n");
+  EXPECT_EQ(Lines(ReadFile(dir / "kf/study.csv"), "\r\n").size(), 3u);
+
+  // A study's result name that the study did not write is never replaced.
+  const ProgramRun theirs = RunStudy({kBare, "--vary", "inductance=20", "--out", "mine", "--force"}, dir);
+  EXPECT_EQ(theirs.exit_status, 0) << theirs.err;
+  fs::create_directory(dir / "other");
+  WriteFile(dir / "other/study.csv", "mine\n");
+  const ProgramRun csv = RunStudy({kBare, "--vary", "inductance=20", "--out", "other", "--force"}, dir);
+  EXPECT_EQ(csv.exit_status, 1);
+  EXPECT_EQ(csv.err, "coilfreq-study: other/study.csv: not made by a study, and the study writes that name; it "
+                     "stays: choose another --out\n");
+  EXPECT_EQ(ReadFile(dir / "other/study.csv"), "mine\n");
+  fs::remove_all(dir);
+}
+
+// The array size 250 takes a few seconds a run: the first study is still
+// running when the second starts in its directory.
+TEST(StudyDirectory, ASecondStudyInTheSameOutIsRefusedAtOnce) {
+  const fs::path dir = FreshDirectory("study-two");
+  WriteFile(dir / "t.txt", TypicalWith(0, "250"));
+  const Started first = StartStudy({"t.txt", "--vary", "inductance=20,30,40", "--out", "two"}, dir);
+  for (int i = 0; i < 600 && ReadFile(dir / "two/.coilfreq-study").find('\n') == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (const char* varied : {"inductance=20,30,40", "walls=60,70"}) {
+    SCOPED_TRACE(varied);
+    const ProgramRun second = RunStudy({"t.txt", "--vary", varied, "--out", "two", "--force"}, dir);
+    EXPECT_EQ(second.exit_status, 1);
+    EXPECT_EQ(second.err, "coilfreq-study: two: another study is under way there (process " +
+                              std::to_string(first.pid) + ")\n");
+    EXPECT_EQ(second.out, "");
+  }
+  const ProgramRun run = Finish(first);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> rows = Lines(ReadFile(dir / "two/study.csv"), "\r\n");
+  ASSERT_EQ(rows.size(), 4u);
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(Fields(rows[i]).back(), "ok") << rows[i];
+  fs::remove_all(dir);
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &parent) == 2 && parent == pid)
+      children.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return children;
+}
+
+// Hang-up and termination stop a study as Ctrl-C does: the finished rows are
+// written, every run under way is ended, the working folder goes, and the
+// exit status is the signal's.
+TEST(StudySignals, HangUpAndTerminationKeepTheFinishedRowsAndEndEveryRun) {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    const fs::path dir = FreshDirectory("study-signal-" + std::to_string(sig));
+    // Array size 200 takes a second, 2000 many minutes: three runs stay under way.
+    const Started s =
+        StartStudy({kTypical, "--vary", "array-size=200,2000,2001,2002", "--jobs", "4", "--out", "o"}, dir);
+    for (int i = 0; i < 600 && Lines(ReadFile(s.out)).size() < 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 100 && (runs = ChildrenOf(s.pid)).size() < 3; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(runs.size(), 3u);
+    ::kill(s.pid, sig);
+    const ProgramRun run = Finish(s);
+    EXPECT_EQ(run.exit_status, 128 + sig) << run.err;
+    const std::vector<std::string> rows = Lines(ReadFile(dir / "o/study.csv"), "\r\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].substr(0, 4), "200,");
+    EXPECT_EQ(Names(dir / "o"), kResults);
+    for (pid_t run_pid : runs) EXPECT_NE(::kill(run_pid, 0), 0) << "run " << run_pid << " is left running";
+    fs::remove_all(dir);
+  }
+}
+
+// A fake coilfreq that notes in the folder $RUN_LOG how many runs are under
+// way beside it, then gives one record.
+void WriteCountingCoilfreq(const fs::path& bin) {
+  fs::create_directories(bin);
+  fs::copy_file(COILFREQ_STUDY_BIN, bin / "coilfreq-study");
+  WriteFile(bin / "coilfreq", "#!/bin/sh\n"
+                              "cat >/dev/null\n"
+                              "touch \"$RUN_LOG/run.$$\"\n"
+                              "ls \"$RUN_LOG\" | grep -c '^run' >>\"$RUN_LOG/counts\"\n"
+                              "sleep 1\n"
+                              "rm \"$RUN_LOG/run.$$\"\n"
+                              "printf '     1   C=1.00000       Err%%=0.000000       F=1000.00\\r\\n' >output.txt\n");
+  fs::permissions(bin / "coilfreq", fs::perms::owner_all);
+}
+
+int MostAtOnce(const fs::path& log) {
+  int most = 0;
+  for (const std::string& n : Lines(ReadFile(log / "counts"))) most = std::max(most, std::stoi(n));
+  return most;
+}
+
+// A study under an address-space limit: variants whose grids fit it together
+// run side by side, those that do not run one at a time.
+TEST(StudyMemory, VariantsRunSideBySideOnlyWhenTheirMemoryFits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than a limit leaves";
+#endif
+  const fs::path dir = FreshDirectory("study-memory");
+  WriteCountingCoilfreq(dir / "bin");
+  struct Case {
+    const char* sizes;
+    int most_at_once;
+  } cases[] = {
+      // About 5 MB a grid: four at once.
+      {"array-size=1000,1001,1002,1003", 4},
+      // About 600 MB a grid, 0.6 of the limit: one at a time.
+      {"array-size=14000,14001,14002", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sizes);
+    const fs::path log = dir / ("log" + std::to_string(c.most_at_once));
+    fs::create_directories(log);
+    ::setenv("RUN_LOG", log.c_str(), 1);
+    // Made before the fork: the child only starts the study.
+    const std::string study = (dir / "bin/coilfreq-study").string(), out = log.filename().string() + "-out";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const rlimit limit{1000u << 20, 1000u << 20};
+      const int null = open("/dev/null", O_RDWR);
+      if (setrlimit(RLIMIT_AS, &limit) != 0 || null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 ||
+          chdir(dir.c_str()) != 0)
+        _exit(127);
+      execl(study.c_str(), study.c_str(), kTypical.c_str(), "--vary", c.sizes, "--jobs", "4", "--out", out.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(MostAtOnce(log), c.most_at_once) << ReadFile(log / "counts");
+  }
+  fs::remove_all(dir);
+}
+
+// An answers file that never ends is refused after a bounded read, under a
+// memory limit that holding it would break.
+TEST(StudyMemory, AnEndlessAnswersFileIsRefusedNotHeld) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than a limit leaves";
+#endif
+  const fs::path dir = FreshDirectory("study-dev-zero");
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    SCOPED_TRACE(device);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const rlimit limit{1000000u * 1024, 1000000u * 1024};  // ulimit -v 1000000
+      const int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (setrlimit(RLIMIT_AS, &limit) != 0 || err < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+      execl(COILFREQ_STUDY_BIN, COILFREQ_STUDY_BIN, device, "--vary", "inductance=20,30", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(dir / "err"),
+              "coilfreq-study: " + std::string(device) + ": longer than 1048576 bytes: not an answers file\n");
+  }
+  fs::remove(dir / "err");
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+}
+
+// A run that fails on a full disk says why in its row: the calculator's own
+// message reaches the study through a pipe, not a file on that disk.
+TEST(StudyFailures, ARunOnAFullDiskFailsWithItsOwnMessage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no private mounts: " << std::strerror(errno);
+  const fs::path dir = FreshDirectory("study-full");
+  fs::create_directory(dir / "full");
+  // Three pages: the study's mark and the variant's answers, then the
+  // calculator's first file meets a full disk.
+  ASSERT_EQ(::mount("none", (dir / "full").c_str(), "tmpfs", 0, "size=12k"), 0) << std::strerror(errno);
+  const ProgramRun run = RunStudy({kBare, "--vary", "inductance=20", "--out", "full/res"}, dir);
+  ::umount2((dir / "full").c_str(), MNT_DETACH);
+  EXPECT_EQ(run.exit_status, 1);
+  const std::vector<std::string> rows = Lines(run.out);
+  ASSERT_EQ(rows.size(), 2u) << run.out;
+  EXPECT_EQ(Fields(rows[1]).back(), "failed: coilfreq: output.txt: No space left on device");
+  fs::remove_all(dir);
+}
+
+
+// --converged reaches every variant: each row holds what coilfreq
+// --converged itself prints after its records for the same answers.
+TEST(StudyConverged, EachRowHoldsTheConvergedRunsFigures) {
+  const fs::path dir = FreshDirectory("study-converged");
+  const ProgramRun run = RunStudy({kTypical, "--vary", "terminal-height=44,52", "--converged", "--out", "res"}, dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> rows = Lines(run.out);
+  ASSERT_EQ(rows.size(), 3u) << run.out;
+  EXPECT_EQ(rows[0], "terminal-height,C (pF),F (Hz),electrostatic C (pF),electrostatic F (Hz),C/electrostatic C,"
+                     "C low (pF),C high (pF),F low (Hz),F high (Hz),solves,cycles,warnings,seconds,status");
+  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), rows);
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string value = i == 0 ? "44" : "52";
+    SCOPED_TRACE(value);
+    const fs::path alone = FreshDirectory("study-converged-coilfreq-" + value);
+    int status = 0;
+    // The same answers given to coilfreq --converged in a directory of its own.
+    WriteFile(dir / "in.txt", TypicalWith(15, value));
+    const pid_t again = fork();
+    if (again == 0) {
+      const int in = open((dir / "in.txt").c_str(), O_RDONLY), null = open("/dev/null", O_WRONLY);
+      if (in < 0 || null < 0 || dup2(in, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(alone.c_str()) != 0)
+        _exit(127);
+      execl(COILFREQ_BIN, COILFREQ_BIN, "--converged", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    waitpid(again, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::vector<std::string> report = Lines(ReadFile(alone / "output.txt"), "\r\n");
+    // The last record, then the converged figures' lines.
+    std::string record, electrostatic, ratio, C_bounds, F_bounds;
+    for (const std::string& line : report) {
+      if (line.find("Err%=") != std::string::npos) record = line;
+      if (line.starts_with(" Electrostatic C=")) electrostatic = line;
+      if (line.starts_with(" Gauss sphere C / electrostatic C=")) ratio = line;
+      if (line.starts_with(" C = ")) C_bounds = line;
+      if (line.starts_with(" F = ")) F_bounds = line;
+    }
+    const std::vector<std::string> f = Fields(rows[1 + i]);
+    ASSERT_EQ(f.size(), 15u);
+    EXPECT_EQ(f[0], value);
+    EXPECT_NE(record.find("C=" + f[1] + " "), std::string::npos) << record;
+    EXPECT_TRUE(record.ends_with("F=" + f[2]) || record.ends_with(" " + f[2])) << record;
+    EXPECT_EQ(electrostatic, " Electrostatic C=" + f[3] + " pF       F=" + f[4] + " Hz");
+    EXPECT_EQ(ratio, " Gauss sphere C / electrostatic C=" + f[5] + " (pi/3=1.047198)");
+    EXPECT_EQ(C_bounds, " C = " + f[1] + " pF, between " + f[6] + " and " + f[7] + " on neighbouring grids");
+    EXPECT_EQ(F_bounds, " F = " + f[2] + " Hz, between " + f[8] + " and " + f[9] + " on neighbouring grids");
+    EXPECT_EQ(f[10], "2");  // the as-drawn solve and the corrected one
+    EXPECT_EQ(f[14], "ok");
+    fs::remove_all(alone);
+  }
+  EXPECT_TRUE(fs::is_regular_file(dir / "res/study.png"));
   fs::remove_all(dir);
 }
 

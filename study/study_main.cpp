@@ -1,5 +1,6 @@
 #include "study/study_main.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +24,10 @@
 #include <vector>
 
 #include "output/text_file.h"
+#include "grid/field_grid.h"
+#include "run/grid_fit.h"
 #include "study/study_answers.h"
+#include "study/study_directory.h"
 #include "study/study_names.h"
 #include "study/study_picture.h"
 #include "study/study_table.h"
@@ -52,7 +56,8 @@ extern "C" void OnInterrupt(int sig) { g_interrupted = sig; }
 std::string Help() {
   std::ostringstream h;
   h << "usage: coilfreq-study ANSWERS --vary NAME=FROM:TO:STEP|NAME=V1,V2,... [--vary ...]\n"
-       "                      [--target-frequency HZ] [--jobs N] [--out DIR] [--keep-files] [--svg]\n"
+       "                      [--target-frequency HZ] [--jobs N] [--out DIR] [--force] [--keep-files]\n"
+       "                      [--converged] [--svg]\n"
        "\n"
        "Runs the standard edition coilfreq (found beside this program) on the coil of ANSWERS,\n"
        "a coilfreq answers file as in the examples, once for every value of the answers varied:\n"
@@ -68,9 +73,19 @@ std::string Help() {
        "                             values in [LO, HI] whose F bracket HZ, found by bisection\n"
        "                             over the steps the grid takes\n"
        "  --jobs N                   variants at a time (default: one per processor, at most\n"
-       "                             one per variant); each runs on its share of the processors\n"
-       "  --out DIR                  where the results go (default: a new study-DATE-TIME)\n"
+       "                             one per variant); each runs on its share of the processors,\n"
+       "                             and starts only when its grid's memory fits beside those\n"
+       "                             running (else it runs alone)\n"
+       "  --out DIR                  where the results go (default: a new study-DATE-TIME); one\n"
+       "                             study at a time writes there\n"
        "  --keep-files               keep each variant's files in DIR/NAME=VALUE[,NAME=VALUE]/\n"
+       "  --force                    write into a DIR that is not empty: what an earlier study\n"
+       "                             made there is replaced, anything else is left as it is\n"
+       "  --converged                run each variant as coilfreq --converged (the grid's own\n"
+       "                             fixed point); the table gains the electrostatic C and F,\n"
+       "                             the ratio of the figure to it and the figure's bounds on\n"
+       "                             the neighbouring grids, the picture draws those bounds as\n"
+       "                             a band, and a target search uses the converged figure\n"
        "  --svg                      study.svg instead of study.png\n"
        "  --help, --version\n"
        "\n"
@@ -99,6 +114,8 @@ struct Options {
   int jobs = 0;
   std::string out;
   bool keep = false;
+  bool force = false;
+  bool converged = false;  // each variant run as coilfreq --converged
   bool svg = false;
 };
 
@@ -109,13 +126,6 @@ std::string TimeStamp() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
   return buf;
-}
-
-std::string FirstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -132,10 +142,11 @@ class Study {
   std::string dir, work, program;
   std::string length_unit = "answers' unit";  // the unit of the answers' lengths
 
-  void PrintHeader() { out_ << CsvHeader(names) << "\n" << std::flush; }
+  void PrintHeader() { out_ << CsvHeader(names, o_.converged) << "\n" << std::flush; }
 
   // Runs the rows given (already checked) at most jobs at a time, each on its
-  // share of the processors; false when the study was interrupted.
+  // share of the processors and only when its memory fits beside those under
+  // way; false when the study was interrupted.
   bool Run(const std::vector<size_t>& which, int jobs) {
     std::vector<size_t> queue;
     for (size_t i : which) {
@@ -155,43 +166,67 @@ class Study {
       size_t row;
       size_t slot;
       std::chrono::steady_clock::time_point started;
+      int error_pipe;
+      ErrorTail error;
+      double estimate;
     };
     std::map<pid_t, Running> running;
     std::vector<bool> slot_busy(shares.size(), false);
+    const double address_limit = AddressSpaceLimit();
+    auto estimate = [&](size_t r, size_t slot) {
+      const int threads = shares[slot].empty() ? AvailableThreads() : int(shares[slot].size());
+      return o_.converged ? ConvergedRunMemoryBytes(rows[r].grid_x, rows[r].grid_y, threads)
+                          : RunMemoryBytes(rows[r].grid_x, rows[r].grid_y, threads);
+    };
+    auto fits = [&](double needed) {
+      if (running.empty()) return true;
+      std::vector<MemoryInUse> in_use;
+      for (const auto& [pid, run] : running) in_use.push_back({run.estimate, ResidentBytes(pid)});
+      return FitsBeside(needed, in_use, AvailableMemoryBytes(), address_limit);
+    };
     size_t next = 0;
     auto last_progress = std::chrono::steady_clock::now() - std::chrono::seconds(10);
     while (next < queue.size() || !running.empty()) {
       while (!g_interrupted && next < queue.size() && running.size() < shares.size()) {
         size_t slot = 0;
         while (slot_busy[slot]) ++slot;
-        const size_t r = queue[next++];
-        const std::string vdir = (fs::path(dir) / rows[r].label).string();
+        const size_t r = queue[next];
+        const double needed = estimate(r, slot);
+        if (!fits(needed)) break;
+        ++next;
         const std::string in = (fs::path(work) / (std::to_string(r) + ".in")).string();
         std::error_code ec;
-        fs::create_directory(vdir, ec);
+        fs::create_directory(RunFolder(r), ec);
         std::ofstream(in, std::ios::binary) << rows[r].answers;
         std::string error;
-        const pid_t pid = StartVariant(program, vdir, in, ErrorFile(r), shares[slot], error);
-        if (pid < 0) {
+        const std::vector<std::string> args = o_.converged ? std::vector<std::string>{"--converged"}
+                                                           : std::vector<std::string>{};
+        const StartedVariant started = StartVariant(program, args, RunFolder(r), in, shares[slot], error);
+        if (started.pid < 0) {
           rows[r].failed = error;
           rows[r].done = true;
           continue;
         }
         slot_busy[slot] = true;
-        running[pid] = {r, slot, std::chrono::steady_clock::now()};
+        running.emplace(started.pid, Running{r, slot, std::chrono::steady_clock::now(), started.error_pipe, {}, needed});
       }
       if (g_interrupted) {
-        // Stopped: the runs under way are ended and leave nothing behind.
-        for (auto& [pid, run] : running) ::kill(pid, SIGKILL);
+        // Stopped: the runs under way are ended, each with its process group,
+        // and the working folder they ran in goes with the rest of it.
+        for (auto& [pid, run] : running) ::kill(-pid, SIGKILL);
         for (auto& [pid, run] : running) {
           int status;
           while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-          std::error_code ec;
-          fs::remove_all(fs::path(dir) / rows[run.row].label, ec);
+          ::close(run.error_pipe);
         }
         ClearProgress();
         return false;
       }
+      // Wait a little for a run's words or its end.
+      std::vector<pollfd> pipes;
+      for (const auto& [pid, run] : running) pipes.push_back({run.error_pipe, POLLIN, 0});
+      ::poll(pipes.data(), pipes.size(), 20);
+      for (auto& [pid, run] : running) DrainPipe(run.error_pipe, run.error);
       int status = 0;
       const pid_t pid = ::waitpid(-1, &status, WNOHANG);
       if (pid <= 0) {
@@ -199,24 +234,18 @@ class Study {
           ShowProgress();
           last_progress = std::chrono::steady_clock::now();
         }
-        ::usleep(20000);
         continue;
       }
       auto it = running.find(pid);
       if (it == running.end()) continue;
-      const Running run = it->second;
+      Running run = std::move(it->second);
       running.erase(it);
+      DrainPipe(run.error_pipe, run.error);
+      ::close(run.error_pipe);
       slot_busy[run.slot] = false;
       StudyRow& row = rows[run.row];
       row.seconds = Seconds(run.started);
-      if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM)) {
-        // Ctrl-C reaches the runs too: this one did not complete.
-        g_interrupted = WTERMSIG(status);
-        std::error_code ec;
-        fs::remove_all(fs::path(dir) / row.label, ec);
-        continue;
-      }
-      Finish(row, status, ErrorFile(run.row));
+      Finish(run.row, status, run.error);
       ++finished_;
       PrintReady();
       if (progress_) ShowProgress();
@@ -229,9 +258,9 @@ class Study {
   int WriteResults(bool interrupted) {
     // A reader of the table that went away ends the study with the status
     // of a broken pipe, whether it was noticed while runs were under way or after.
-    int status = g_interrupted == SIGPIPE ? 128 + SIGPIPE : interrupted ? 130 : 0;
+    int status = g_interrupted ? 128 + g_interrupted : interrupted ? 128 + SIGINT : 0;
     TextFile csv = TextFile::Create((fs::path(dir) / "study.csv").string());
-    csv.Write(CsvTable(names, rows));
+    csv.Write(CsvTable(names, rows, o_.converged));
     if (!csv.Close()) {
       err_ << kProgram << ": " << csv.Error() << "\n";
       status = 1;
@@ -267,30 +296,38 @@ class Study {
   }
 
  private:
-  std::string ErrorFile(size_t r) const { return (fs::path(work) / (std::to_string(r) + ".err")).string(); }
+  // Where row r runs: a folder in the working folder, moved to the study's
+  // directory when its files are kept.
+  std::string RunFolder(size_t r) const { return (fs::path(work) / std::to_string(r)).string(); }
 
-  void Finish(StudyRow& row, int status, const std::string& error_file) {
-    const std::string vdir = (fs::path(dir) / row.label).string();
+  void Finish(size_t r, int status, const ErrorTail& error) {
+    StudyRow& row = rows[r];
     row.done = true;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
       RunFigures f;
-      std::string error;
-      if (ReadRunFigures(vdir, f, error)) {
-        row.C = f.C, row.F = f.F, row.passes = f.passes, row.sweeps = f.sweeps;
+      std::string why;
+      if (ReadRunFigures(RunFolder(r), f, why)) {
+        row.C = f.C, row.F = f.F, row.passes = f.passes, row.sweeps = f.sweeps, row.converged = f.converged;
       } else {
-        row.failed = error;
+        row.failed = (fs::path(dir) / row.label / "output.txt").string() + ": " + why;
       }
     } else {
-      std::string why = FirstLine(error_file);
+      // The run's own last words say why, where it said any.
+      std::string why = error.LastLine();
       if (why.empty())
         why = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
                                   : "exit status " + std::to_string(WEXITSTATUS(status));
       row.failed = why;
     }
-    if (!o_.keep) {
-      std::error_code ec;
-      fs::remove_all(vdir, ec);
+    std::error_code ec;
+    if (o_.keep) {
+      std::string why;
+      if (!KeepRunFiles(RunFolder(r), (fs::path(dir) / row.label).string(), &why)) {
+        ClearProgress();
+        err_ << kProgram << ": " << why << "\n";
+      }
     }
+    fs::remove_all(RunFolder(r), ec);
   }
 
   // Rows go to standard output in their order, as soon as all before them are done.
@@ -299,7 +336,7 @@ class Study {
     while (printed_ < rows.size() && rows[printed_].done) {
       if (!any) ClearProgress();
       any = true;
-      out_ << CsvRow(rows[printed_++]) << "\n";
+      out_ << CsvRow(rows[printed_++], o_.converged) << "\n";
     }
     if (any) out_ << std::flush;
   }
@@ -379,6 +416,14 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     }
     if (arg == "--keep-files") {
       o.keep = true;
+      continue;
+    }
+    if (arg == "--converged") {
+      o.converged = true;
+      continue;
+    }
+    if (arg == "--force") {
+      o.force = true;
       continue;
     }
     if (arg == "--svg") {
@@ -463,13 +508,10 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   // A directory opens as a file that reads as empty: it would be taken for
   // answers that end at once.
   if (std::error_code ec; fs::is_directory(o.answers, ec)) return fail(o.answers + ": " + std::strerror(EISDIR));
-  std::ifstream file(o.answers, std::ios::binary);
-  if (!file) return fail(o.answers + ": " + std::strerror(errno));
-  std::stringstream contents;
-  contents << file.rdbuf();
+  std::string contents, error;
+  if (!ReadAnswersFile(o.answers, contents, error)) return fail(o.answers + ": " + error);
   BaseAnswers base;
-  std::string error;
-  if (!ReadBaseAnswers(contents.str(), base, error)) return fail(o.answers + ": " + error);
+  if (!ReadBaseAnswers(contents, base, error)) return fail(o.answers + ": " + error);
   bool type_varied = false;
   for (const Vary& v : o.varies) type_varied = type_varied || v.name->question == Question::Bare;
   for (const Vary& v : o.varies)
@@ -478,6 +520,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
                   " describes a bare coil, which is asked no terminal questions");
 
   Study study(o, out, err);
+  const SolveMode mode = o.converged ? SolveMode::Converged : SolveMode::Passes;
   std::vector<const AnswerName*> varied;
   for (const Vary& v : o.varies) {
     varied.push_back(v.name);
@@ -494,9 +537,11 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
       problem = o.answers + " describes a bare coil: a terminated variant has no terminal answers";
       return row;
     }
-    const VariantCheck check = CheckVariant(row.answers);
+    const VariantCheck check = CheckVariant(row.answers, mode);
     row.refused = check.refused;
     row.warnings = check.warnings;
+    row.grid_x = check.grid_x;
+    row.grid_y = check.grid_y;
     return row;
   };
 
@@ -505,7 +550,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     const Vary& v = o.varies[0];
     std::string which = v.values[1], why;
     for (const std::string& end : v.values) {
-      why = CheckVariant(VariantAnswers(base, {{v.name->question, end}})).refused;
+      why = CheckVariant(VariantAnswers(base, {{v.name->question, end}}), mode).refused;
       if (!why.empty()) {
         which = end;
         break;
@@ -525,6 +570,10 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   } else {
     const std::vector<std::string> none{""};
     const std::vector<std::string>& second = o.varies.size() > 1 ? o.varies[1].values : none;
+    // Each variant's check takes a moment: a large study says at once what
+    // it is doing before the count of those to run is known.
+    if (const size_t count = o.varies[0].values.size() * second.size(); count > 1000)
+      err << kProgram << ": checking " << count << " variants with the dialogue first\n" << std::flush;
     for (const std::string& a : o.varies[0].values)
       for (const std::string& b : second) {
         std::vector<std::string> values{a};
@@ -535,7 +584,21 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
       }
   }
 
-  // The results' directory, and a working folder in it for the runs' input.
+  // Hang-up, termination and a reader of standard output that goes away (|
+  // head) stop the study as Ctrl-C does: the rows that completed are written,
+  // the runs under way are ended and the working folder goes.  Dying of the
+  // signal would leave the runs running on their own and the folder behind.
+  // A signal the study was started to ignore (nohup) it goes on ignoring.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction sa {}, before{};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
+
+  // The results' directory, held for the study's whole life, and a working
+  // folder in it where the variants run.
   std::error_code ec;
   if (o.out.empty()) {
     study.dir = "study-" + TimeStamp();
@@ -543,10 +606,13 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
       return fail(study.dir + ": " + (ec ? ec.message() : std::string("already exists")));
   } else {
     study.dir = o.out;
-    fs::create_directories(study.dir, ec);
-    if (ec) return fail(study.dir + ": " + ec.message());
   }
-  study.work = (fs::path(study.dir) / ".study-work").string();
+  std::vector<std::string> stays;
+  const std::optional<StudyDirectory> claimed = StudyDirectory::Claim(study.dir, o.force, &stays, &error);
+  if (!claimed) return fail(error);
+  if (!stays.empty())
+    err << kProgram << ": " << study.dir << ": left as they were, not made by a study: " << StaysList(stays) << "\n";
+  study.work = (fs::path(study.dir) / kWorkFolder).string();
   fs::create_directory(study.work, ec);
   if (ec || ::access(study.work.c_str(), W_OK) != 0)
     return fail(study.dir + ": cannot be written: " + (ec ? ec.message() : std::strerror(errno)));
@@ -557,21 +623,20 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (choice >= 1 && choice <= 5) study.length_unit = kUnits[choice];
   }
 
-  struct sigaction sa {};
-  sa.sa_handler = OnInterrupt;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGINT, &sa, nullptr);
-  ::sigaction(SIGTERM, &sa, nullptr);
-  // A reader of standard output that goes away (| head) stops the study as
-  // Ctrl-C does; dying of the broken pipe would leave the runs under way
-  // running on their own and the working folder behind.
-  ::sigaction(SIGPIPE, &sa, nullptr);
-
   const int cpus = int(AllowedCpus().size());
-  study.PrintHeader();
   if (!o.target) {
     std::vector<size_t> all;
-    for (size_t i = 0; i < study.rows.size(); ++i) all.push_back(i);
+    size_t refused = 0;
+    for (size_t i = 0; i < study.rows.size(); ++i) {
+      all.push_back(i);
+      refused += study.rows[i].refused.empty() ? 0 : 1;
+    }
+    // Said at once, on standard error, however long the first row takes.
+    const size_t to_run = study.rows.size() - refused;
+    err << kProgram << ": " << to_run << (to_run == 1 ? " variant" : " variants") << " to run";
+    if (refused > 0) err << " (" << refused << " refused by the dialogue)";
+    err << "\n" << std::flush;
+    study.PrintHeader();
     const bool whole = study.Run(all, o.jobs > 0 ? o.jobs : cpus);
     return study.WriteResults(!whole);
   }
@@ -580,6 +645,11 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   // with every processor.
   const std::string name(o.varies[0].name->name);
   const double T = *o.target;
+  err << kProgram << ": searching " << name << " over [" << o.varies[0].values[0] << ", " << o.varies[0].values[1]
+      << "]";
+  if (!by_drawing) err << " (" << positions.size() << " cell position" << (positions.size() == 1 ? "" : "s") << ")";
+  err << " for F=" << *target_text << " Hz\n" << std::flush;
+  study.PrintHeader();
   auto figure_of = [&](size_t row, double& F) {
     const StudyRow& r = study.rows[row];
     if (!r.refused.empty() || !r.failed.empty()) return false;

@@ -31,6 +31,10 @@ constexpr unsigned char kColours[10][3] = {{31, 119, 180}, {214, 39, 40},  {44, 
 
 struct Point {
   double x, y;
+  // The figure's bounds on the neighbouring grids (a converged run's); NaN
+  // where there are none.
+  double lo = NAN, hi = NAN;
+  bool Banded() const { return !std::isnan(lo) && !std::isnan(hi); }
 };
 struct Curve {
   std::string label;
@@ -96,6 +100,24 @@ void Panel(cairo_t* cr, int top, const std::string& y_label, const Range& xr, Ra
     const unsigned char* c = kColours[i % 10];
     cairo_set_source_rgb(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
     const std::vector<Point>& pts = F ? curves[i].F : curves[i].C;
+    // The doubt as a pale band from the lower bound to the upper, under the curve.
+    if (!pts.empty() && std::all_of(pts.begin(), pts.end(), [](const Point& p) { return p.Banded(); })) {
+      cairo_set_source_rgba(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, 0.2);
+      for (size_t k = 0; k < pts.size(); ++k) {
+        if (k == 0) cairo_move_to(cr, X(pts[k].x), Y(pts[k].hi));
+        else cairo_line_to(cr, X(pts[k].x), Y(pts[k].hi));
+      }
+      for (size_t k = pts.size(); k-- > 0;) cairo_line_to(cr, X(pts[k].x), Y(pts[k].lo));
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      if (pts.size() == 1) {
+        cairo_set_line_width(cr, 6);
+        cairo_move_to(cr, X(pts[0].x), Y(pts[0].lo));
+        cairo_line_to(cr, X(pts[0].x), Y(pts[0].hi));
+        cairo_stroke(cr);
+      }
+      cairo_set_source_rgb(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+    }
     cairo_set_line_width(cr, 1.8);
     for (size_t k = 0; k < pts.size(); ++k) {
       if (k == 0) cairo_move_to(cr, X(pts[k].x), Y(pts[k].y));
@@ -117,8 +139,12 @@ void Draw(cairo_t* cr, int height, const PictureAxes& axes, const std::vector<Cu
     for (const Point& p : c.F) {
       xr.lo = std::min(xr.lo, p.x), xr.hi = std::max(xr.hi, p.x);
       fr.lo = std::min(fr.lo, p.y), fr.hi = std::max(fr.hi, p.y);
+      if (p.Banded()) fr.lo = std::min(fr.lo, p.lo), fr.hi = std::max(fr.hi, p.hi);
     }
-    for (const Point& p : c.C) cr_.lo = std::min(cr_.lo, p.y), cr_.hi = std::max(cr_.hi, p.y);
+    for (const Point& p : c.C) {
+      cr_.lo = std::min(cr_.lo, p.y), cr_.hi = std::max(cr_.hi, p.y);
+      if (p.Banded()) cr_.lo = std::min(cr_.lo, p.lo), cr_.hi = std::max(cr_.hi, p.hi);
+    }
   }
   if (xr.lo > xr.hi) xr = {0, 1}, fr = {0, 1}, cr_ = {0, 1};
   xr.Pad();
@@ -161,8 +187,10 @@ bool WriteStudyPicture(const std::string& path, bool svg, const PictureAxes& axe
     auto [it, added] = index.emplace(key, curves.size());
     if (added) curves.push_back({axes.curve_name.empty() ? "" : key, {}, {}});
     const double x = std::strtod(row.values[0].c_str(), nullptr);
-    curves[it->second].F.push_back({x, std::strtod(row.F.c_str(), nullptr)});
-    curves[it->second].C.push_back({x, std::strtod(row.C.c_str(), nullptr)});
+    auto number = [](const std::string& text) { return text.empty() ? NAN : std::strtod(text.c_str(), nullptr); };
+    const ConvergedFigures& doubt = row.converged;
+    curves[it->second].F.push_back({x, number(row.F), number(doubt.F_low), number(doubt.F_high)});
+    curves[it->second].C.push_back({x, number(row.C), number(doubt.C_low), number(doubt.C_high)});
   }
   for (Curve& c : curves) {
     auto by_x = [](const Point& a, const Point& b) { return a.x < b.x; };

@@ -14,31 +14,42 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string CsvHeader(const std::vector<std::string>& names) {
+std::string CsvHeader(const std::vector<std::string>& names, bool converged) {
   std::string line;
   for (const std::string& name : names) line += CsvField(name) + ",";
-  return line + "C (pF),F (Hz),passes,sweeps,warnings,seconds,status";
+  if (!converged) return line + "C (pF),F (Hz),passes,sweeps,warnings,seconds,status";
+  return line + "C (pF),F (Hz),electrostatic C (pF),electrostatic F (Hz),C/electrostatic C,C low (pF),"
+                "C high (pF),F low (Hz),F high (Hz),solves,cycles,warnings,seconds,status";
 }
 
-std::string CsvRow(const StudyRow& row) {
+std::string CsvRow(const StudyRow& row, bool converged) {
   std::string line;
   for (const std::string& value : row.values) line += CsvField(value) + ",";
   const bool ran = row.refused.empty() && row.failed.empty();
   std::string warnings;
   for (const std::string& w : row.warnings) warnings += (warnings.empty() ? "" : "; ") + w;
+  if (ran)
+    for (const std::string& note : row.converged.notes) warnings += (warnings.empty() ? "" : "; ") + note;
   char seconds[32] = "";
   if (row.refused.empty()) std::snprintf(seconds, sizeof seconds, "%.2f", row.seconds);
-  line += (ran ? row.C : "") + "," + (ran ? row.F : "") + "," + (ran ? std::to_string(row.passes) : "") + "," +
-          (ran ? std::to_string(row.sweeps) : "") + "," + CsvField(warnings) + "," + seconds + ",";
+  line += (ran ? row.C : "") + "," + (ran ? row.F : "") + ",";
+  if (converged) {
+    const ConvergedFigures& c = row.converged;
+    for (const std::string* field :
+         {&c.electrostatic_C, &c.electrostatic_F, &c.ratio, &c.C_low, &c.C_high, &c.F_low, &c.F_high})
+      line += (ran ? *field : "") + ",";
+  }
+  line += (ran ? std::to_string(row.passes) : "") + "," + (ran ? std::to_string(row.sweeps) : "") + "," +
+          CsvField(warnings) + "," + seconds + ",";
   if (!row.refused.empty()) return line + CsvField("refused: " + row.refused);
   if (!row.failed.empty()) return line + CsvField("failed: " + row.failed);
   return line + "ok";
 }
 
-std::string CsvTable(const std::vector<std::string>& names, const std::vector<StudyRow>& rows) {
-  std::string text = CsvHeader(names) + "\r\n";
+std::string CsvTable(const std::vector<std::string>& names, const std::vector<StudyRow>& rows, bool converged) {
+  std::string text = CsvHeader(names, converged) + "\r\n";
   for (const StudyRow& row : rows)
-    if (row.done) text += CsvRow(row) + "\r\n";
+    if (row.done) text += CsvRow(row, converged) + "\r\n";
   return text;
 }
 

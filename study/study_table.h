@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "study/pass_record.h"
+
 namespace coilfreq::study {
 
 struct StudyRow {
@@ -18,15 +20,22 @@ struct StudyRow {
   int passes = 0;
   long sweeps = 0;
   double seconds = 0;
+  double grid_x = 0, grid_y = 0;      // the grid's points, for its memory estimate
+  ConvergedFigures converged;         // a converged run's figures beside its records
   bool done = false;                  // refused, failed or run to its end
 };
 
-std::string CsvHeader(const std::vector<std::string>& names);
+// A study of converged runs (--converged) has columns of their own after F:
+// the electrostatic C and F, the ratio of the figure to it, and the figure's
+// bounds on the neighbouring grids; its passes and sweeps are solves and
+// multigrid cycles.
+std::string CsvHeader(const std::vector<std::string>& names, bool converged = false);
 // One row without its line end.
-std::string CsvRow(const StudyRow& row);
+std::string CsvRow(const StudyRow& row, bool converged = false);
 std::string CsvField(const std::string& text);
 
 // The whole table, CR LF after every line.
-std::string CsvTable(const std::vector<std::string>& names, const std::vector<StudyRow>& rows);
+std::string CsvTable(const std::vector<std::string>& names, const std::vector<StudyRow>& rows,
+                     bool converged = false);
 
 }  // namespace coilfreq::study

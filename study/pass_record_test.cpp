@@ -1,0 +1,113 @@
+#include "study/pass_record.h"
+#include "study/study_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace coilfreq::study {
+namespace {
+
+TEST(PassRecord, OnlyRecordsAreRead) {
+  struct Case {
+    const char* line;
+    bool record;
+    long sweeps;
+    const char* C;
+    const char* F;
+  } cases[] = {
+      {"  1000   C=25.44548       Err%=100.000000       F=141234.56", true, 1000, "25.44548", "141234.56"},
+      {"1234567   C=0.00000       Err%=-0.000100       F=    inf", true, 1234567, "0.00000", "inf"},
+      {"     7   C=6.12462       Err%=0.000000       F=454742.56   ", true, 7, "6.12462", "454742.56"},
+      // The header and the converged figures' lines are not records.
+      {" Pass     Ccalc (pF)          Change            Fcalc (Hz)", false, 0, "", ""},
+      {" Electrostatic C=25.41230 pF       F=141300.10 Hz", false, 0, "", ""},
+      {"     7   C=       Err%=0.000000       F=1.00", false, 0, "", ""},
+      {"     7   C=6.1x       Err%=0.000000       F=1.00", false, 0, "", ""},
+      {"     7   C=6.1       Err%=0.000000", false, 0, "", ""},
+      {"     7   C=6.1       Err%=0.000000       F=1.00 Hz", false, 0, "", ""},
+      {"-7   C=6.1       Err%=0.000000       F=1.00", false, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    PassRecord r;
+    ASSERT_EQ(ParsePassRecord(c.line, r), c.record) << c.line;
+    if (!c.record) continue;
+    EXPECT_EQ(r.sweeps, c.sweeps);
+    EXPECT_EQ(r.C, c.C);
+    EXPECT_EQ(r.F, c.F);
+  }
+}
+
+TEST(PassRecord, TheLastRecordIsTheFigureAndLongLinesAreSkipped) {
+  std::istringstream report(" header\r\n" + std::string(100000, '1') + "\r\n" +
+                            "  1000   C=25.00000       Err%=100.000000       F=140000.00\r\n"
+                            "  2000   C=25.50000       Err%=2.000000       F=141000.00\r\n"
+                            " Electrostatic C=25.41230 pF       F=141300.10 Hz\r\n");
+  RunFigures f;
+  std::string error;
+  ASSERT_TRUE(ReadRunFigures(report, f, error)) << error;
+  EXPECT_EQ(f.passes, 2);
+  EXPECT_EQ(f.sweeps, 2000);
+  EXPECT_EQ(f.C, "25.50000");
+  EXPECT_EQ(f.F, "141000.00");
+  std::istringstream none(" header only\r\n");
+  EXPECT_FALSE(ReadRunFigures(none, f, error));
+  EXPECT_EQ(error, "no pass was recorded");
+}
+
+}  // namespace
+}  // namespace coilfreq::study
+
+namespace coilfreq::study {
+namespace {
+
+TEST(PassRecord, AConvergedRunsLinesAfterItsRecords) {
+  std::istringstream report(
+      "    10   C=25.21923       Err%=2521823.000000       F=141732.42\r\n"
+      "     8   C=25.44893       Err%=0.910806       F=141091.34\r\n"
+      " Electrostatic C=24.30712 pF       F=144367.16 Hz\r\n"
+      " Gauss sphere C / electrostatic C=1.046974 (pi/3=1.047198)\r\n"
+      " Warning: that ratio departs from pi/3 by +0.70 %: the Gauss sphere holds a grounded part\r\n"
+      " Neighbouring grids: array sizes 168 (4 cells, C=25.92665 pF) and 203 (6 cells, C=25.53634 pF)\r\n"
+      " C = 25.44893 pF, between 25.44893 and 25.92665 on neighbouring grids\r\n"
+      " F = 141091.34 Hz, between 139785.44 and 141091.34 on neighbouring grids\r\n");
+  RunFigures f;
+  std::string error;
+  ASSERT_TRUE(ReadRunFigures(report, f, error)) << error;
+  EXPECT_EQ(f.passes, 2);
+  EXPECT_EQ(f.sweeps, 8);
+  EXPECT_EQ(f.C, "25.44893");
+  const ConvergedFigures& c = f.converged;
+  EXPECT_EQ(c.electrostatic_C, "24.30712");
+  EXPECT_EQ(c.electrostatic_F, "144367.16");
+  EXPECT_EQ(c.ratio, "1.046974");
+  EXPECT_EQ(c.C_low, "25.44893");
+  EXPECT_EQ(c.C_high, "25.92665");
+  EXPECT_EQ(c.F_low, "139785.44");
+  EXPECT_EQ(c.F_high, "141091.34");
+  EXPECT_EQ(c.notes, std::vector<std::string>{
+                         "Warning: that ratio departs from pi/3 by +0.70 %: the Gauss sphere holds a grounded part"});
+
+  // No sphere: no ratio, the reason kept; a plain run's report has none of it.
+  ConvergedFigures none;
+  EXPECT_TRUE(ParseConvergedLine(" No Gauss sphere figure: it reaches above the ceiling", none));
+  EXPECT_EQ(none.notes, std::vector<std::string>{"No Gauss sphere figure: it reaches above the ceiling"});
+  EXPECT_FALSE(ParseConvergedLine(" C = 25.4 pF, between x and 26 on neighbouring grids", none));
+  EXPECT_EQ(none.C_low, "");
+}
+
+TEST(CsvTable, ConvergedColumnsOnlyWhenAsked) {
+  StudyRow row;
+  row.values = {"44"};
+  row.C = "25.1", row.F = "141000.00", row.passes = 2, row.sweeps = 9, row.done = true;
+  row.converged = {"24.0", "144000.00", "1.047", "25.0", "25.5", "140000.00", "141500.00", {"Warning: w"}};
+  EXPECT_EQ(CsvTable({"terminal-height"}, {row}),
+            "terminal-height,C (pF),F (Hz),passes,sweeps,warnings,seconds,status\r\n"
+            "44,25.1,141000.00,2,9,Warning: w,0.00,ok\r\n");
+  EXPECT_EQ(CsvRow(row, true), "44,25.1,141000.00,24.0,144000.00,1.047,25.0,25.5,140000.00,141500.00,2,9,Warning: w,0.00,ok");
+  row.failed = "coilfreq: gone";
+  EXPECT_EQ(CsvRow(row, true), "44,,,,,,,,,,,,,0.00,failed: coilfreq: gone");
+}
+
+}  // namespace
+}  // namespace coilfreq::study
