@@ -83,19 +83,31 @@ function showUnits() {
 }
 
 function scheduleCheck() {
+  page.lastInput = performance.now();
   showUnits();
   clearTimeout(page.checkTimer);
+  document.body.dataset.pending = 'yes';
   page.checkTimer = setTimeout(check, 25);
 }
 
 async function check() {
   const seq = ++page.checkSeq;
+  document.body.dataset.checks = String(seq);
+  document.body.dataset.pending = 'no';
   const { status, data } = await api('/api/check', { answers: answers() });
   if (seq !== page.checkSeq) return;  // a newer check is on its way
   if (status !== 200) { $('drawing-note').textContent = data.error || 'The server refused the answers.'; return; }
   page.check = data;
   showMessages(data.refusals, data.warnings, data.asked);
-  if (data.drawing) drawCoil(data.drawing);
+  if (data.drawing) {
+    drawCoil(data.drawing);
+    // From the last keystroke to the drawing on the screen, for the tests.
+    const typed = page.lastInput;
+    requestAnimationFrame(() => {
+      if (typed) $('drawing').dataset.latency = (performance.now() - typed).toFixed(1);
+      $('drawing').dataset.drawn = String(seq);
+    });
+  }
   $('drawing').classList.toggle('stale', !data.drawing);
   const ok = Object.keys(data.refusals).length === 0;
   $('save').disabled = !ok;
