@@ -122,10 +122,7 @@ class Page:
 
     def settled_check(self):
         """Waits until the last check asked for has been drawn or refused."""
-        self.wait(lambda: self.js(
-            "const s = document.getElementById('drawing').dataset;"
-            "return document.body.dataset.pending !== 'yes' && document.body.dataset.checks &&"
-            " s.seq === document.body.dataset.checks"), "the check")
+        self.wait(lambda: self.js("return document.body.dataset.pending") == "no", "the check")
 
     def message(self, name):
         return self.d.find_element(By.ID, "m-" + name).text
@@ -217,8 +214,8 @@ def main():
         for size in ["1000", "999", "1000"]:
             page.type("array-size", size)
             page.settled_check()
-            page.wait(lambda: page.js("const s = document.getElementById('drawing').dataset;"
-                                      "return s.drawn === s.seq"), "the drawing")
+            page.wait(lambda: page.js("return document.getElementById('drawing').dataset.drawn") ==
+                      str(page.js("return page.checkSeq")), "the drawing")
             latencies.append(float(page.js("return document.getElementById('drawing').dataset.latency")))
         timings["drawing latency at array size 1000 (ms)"] = latencies
         page.type("array-size", typical["array-size"])

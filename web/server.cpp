@@ -60,7 +60,8 @@ std::optional<json> BodyObject(const httplib::Request& req, httplib::Response& r
     Refuse(res, 400, "the request's body is not a JSON object");
     return std::nullopt;
   }
-  for (const auto& [key, value] : body.items()) {
+  for (const auto& item : body.items()) {
+    const std::string& key = item.key();
     if (std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }) == allowed.end()) {
       Refuse(res, 400, "unknown field: " + key);
       return std::nullopt;
@@ -306,6 +307,10 @@ WebServer::WebServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::
   // Each page holds a connection for its run's events: room for many pages.
   svr.new_task_queue = [] { return new httplib::ThreadPool(64); };
   svr.set_payload_max_length(kMaxBodyBytes);
+  // A reply goes out as headers, then body: without this the body waits for
+  // the page's acknowledgement of the headers (tens of milliseconds), and
+  // the drawing lags behind the typing.
+  svr.set_tcp_nodelay(true);
   svr.set_keep_alive_timeout(5);
   svr.set_read_timeout(10);
 
@@ -333,7 +338,8 @@ WebServer::WebServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::
   });
 
   for (const PageFile& f : PageFiles()) {
-    const std::string path = f.path == "index.html" ? "/" : "/" + std::string(f.path);
+    std::string path = "/";
+    if (f.path != "index.html") path += f.path;
     svr.Get(path, [f](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-cache");
       res.set_content(std::string(f.body), std::string(f.content_type));

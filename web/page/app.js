@@ -10,8 +10,9 @@ const $ = (id) => document.getElementById(id);
 const page = {
   form: null,        // the questions, from the server
   check: null,       // the last check's answer
-  checkSeq: 0,       // the last check asked for; older answers are dropped
-  checkTimer: 0,
+  checkSeq: 0,       // checks sent
+  inFlight: false,   // a check is on its way
+  wanted: false,     // the answers have changed since it was sent
   run: null,         // { id, source, passes: [] }
 };
 
@@ -82,27 +83,40 @@ function showUnits() {
   }
 }
 
+// One check at a time: a change while one is on its way is checked as soon
+// as it is back, so the drawing follows the last keystroke without a delay
+// chosen in advance.
 function scheduleCheck() {
   page.lastInput = performance.now();
   showUnits();
-  clearTimeout(page.checkTimer);
+  page.wanted = true;
   document.body.dataset.pending = 'yes';
-  page.checkTimer = setTimeout(check, 25);
+  if (!page.inFlight) check();
 }
 
 async function check() {
+  page.inFlight = true;
+  page.wanted = false;
   const seq = ++page.checkSeq;
-  document.body.dataset.checks = String(seq);
+  const typed = page.lastInput;
+  let reply;
+  try {
+    reply = await api('/api/check', { answers: answers() });
+  } finally {
+    page.inFlight = false;
+  }
+  if (page.wanted) { check(); return; }  // the answers have changed since
+  showCheck(reply.status, reply.data, typed, seq);
   document.body.dataset.pending = 'no';
-  const { status, data } = await api('/api/check', { answers: answers() });
-  if (seq !== page.checkSeq) return;  // a newer check is on its way
+}
+
+function showCheck(status, data, typed, seq) {
   if (status !== 200) { $('drawing-note').textContent = data.error || 'The server refused the answers.'; return; }
   page.check = data;
   showMessages(data.refusals, data.warnings, data.asked);
   if (data.drawing) {
     drawCoil(data.drawing);
     // From the last keystroke to the drawing on the screen, for the tests.
-    const typed = page.lastInput;
     requestAnimationFrame(() => {
       if (typed) $('drawing').dataset.latency = (performance.now() - typed).toFixed(1);
       $('drawing').dataset.drawn = String(seq);
@@ -112,7 +126,6 @@ async function check() {
   const ok = Object.keys(data.refusals).length === 0;
   $('save').disabled = !ok;
   $('run').disabled = !ok || isRunning();
-  $('drawing').dataset.seq = String(seq);
 }
 
 function showMessages(refusals, warnings, asked) {
@@ -351,7 +364,7 @@ async function start() {
   $('load-file').addEventListener('change', (e) => { if (e.target.files[0]) loadFile(e.target.files[0]); e.target.value = ''; });
   window.addEventListener('pagehide', () => leaveRun(page.run));
   document.body.dataset.ready = 'yes';
-  check();
+  scheduleCheck();
 }
 
 start();
