@@ -219,6 +219,7 @@ void Runs::Work(std::shared_ptr<Run> run) {
   std::string message;
   int passes = 0;
   std::string last_C, last_F;
+  json between = json::object();  // the converged mode's bounds, by figure
   if (run->state == Run::State::Running) {
     int out = -1;
     std::vector<std::string> args;
@@ -263,6 +264,10 @@ void Runs::Work(std::shared_ptr<Run> run) {
             ++passes;
             last_C = event["C"];
             last_F = event["F"];
+          } else if (event["type"] == "bounds") {
+            // The converged figure stands in the pass's place, with its doubt.
+            (event["of"] == "C" ? last_C : last_F) = event["value"];
+            between[event["of"].get<std::string>()] = {event["low"], event["high"]};
           }
           lock.lock();
           Publish(*run, event.dump());
@@ -335,6 +340,7 @@ void Runs::Work(std::shared_ptr<Run> run) {
                      {"passes", passes},
                      {"C", last_C},
                      {"F", last_F},
+                     {"between", between},
                      {"message", message}}
                     .dump());
   if (run->left && !closing_) Remove(run);

@@ -53,7 +53,8 @@ class ServerTest : public ::testing::Test {
     base_ = base_template;
     ServerOptions o;
     o.port = 0;
-    o.runs.coilfreq = COILFREQ_BIN;
+    o.runs.coilfreq = Coilfreq();
+    o.offer_converged = OffersConvergedMode(o.runs.coilfreq);
     const fs::path plot = fs::path(COILFREQ_BIN).parent_path() / "coilfreq-plot";
     if (fs::exists(plot)) o.runs.plot = plot.string();
     o.runs.base = base_;
@@ -74,6 +75,7 @@ class ServerTest : public ::testing::Test {
     fs::remove_all(base_, ec);
   }
   virtual int KeepFor() { return 3600; }
+  virtual std::string Coilfreq() { return COILFREQ_BIN; }
 
   httplib::Client Client() {
     httplib::Client c("127.0.0.1", port_);
@@ -357,6 +359,52 @@ TEST_F(KeptBriefly, AnEndedRunsDirectoryIsRemovedWhenItsTimeIsOver) {
   // The next request sweeps it away.
   EXPECT_EQ(Client().Get(("/api/runs/" + id).c_str())->status, 404);
   EXPECT_EQ(RunDirectories(), 0u);
+}
+
+// A standard edition with the converged mode, as its help and its last lines
+// will show it: the page offers the mode and shows the doubt it gives.
+class WithConvergedMode : public ServerTest {
+  std::string Coilfreq() override {
+    const fs::path stub = fs::temp_directory_path() / ("coilfreq-converged-stub-" + std::to_string(::getpid()));
+    std::ofstream(stub) << R"sh(#!/bin/sh
+if [ "$1" = --help ]; then echo "Usage: coilfreq [--converged]"; echo "  --converged  the figure on finer grids"; exit 0; fi
+cat > /dev/null
+echo " Pass     Ccalc (pF)          Change            Fcalc (Hz)"
+echo "  1000   C=20.00000       Err%=100.000000       F=150000.00"
+printf '  1000   C=20.00000       Err%%=100.000000       F=150000.00\r\n' > output.txt
+[ "$1" = --converged ] || exit 0
+echo " Electrostatic C=25.44000 pF       F=141100.00 Hz"
+echo " Gauss sphere C / electrostatic C=1.047000 (pi/3=1.047198)"
+echo " C = 25.44000 pF, between 25.40000 and 25.48000 on neighbouring grids"
+echo " F = 141100.00 Hz, between 141000.00 and 141200.00 on neighbouring grids"
+)sh";
+    fs::permissions(stub, fs::perms::owner_all);
+    stub_ = stub;
+    return stub.string();
+  }
+  void TearDown() override {
+    ServerTest::TearDown();
+    fs::remove(stub_);
+  }
+  fs::path stub_;
+};
+
+TEST_F(WithConvergedMode, IsOfferedAndItsDoubtShown) {
+  EXPECT_EQ(json::parse(Client().Get("/api/form")->body)["converged"], true);
+  // Today's coilfreq, which takes no options, offers nothing.
+  EXPECT_FALSE(OffersConvergedMode(COILFREQ_BIN));
+  const std::string id = PostJson("/api/runs", {{"answers", TypicalAnswers()}, {"converged", true}})["id"];
+  const json end = Events(id).back();
+  EXPECT_EQ(end["outcome"], "settled");
+  EXPECT_EQ(end["C"], "25.44000");
+  EXPECT_EQ(end["F"], "141100.00");
+  EXPECT_EQ(end["between"]["C"], json::array({"25.40000", "25.48000"}));
+  EXPECT_EQ(end["between"]["F"], json::array({"141000.00", "141200.00"}));
+  // Without the choice the program is started without the option.
+  const std::string plain = PostJson("/api/runs", {{"answers", TypicalAnswers()}})["id"];
+  const json plain_end = Events(plain).back();
+  EXPECT_EQ(plain_end["C"], "20.00000");
+  EXPECT_TRUE(plain_end["between"].empty());
 }
 
 }  // namespace

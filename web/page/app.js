@@ -223,6 +223,7 @@ async function startRun() {
   $('figure').hidden = true;
   $('cplot').hidden = true;
   $('figure-doubt').textContent = '';
+  $('figure-warning').textContent = '';
   $('run').disabled = true;
   $('stop').disabled = false;
   $('run-status').textContent = 'Starting…';
@@ -261,6 +262,8 @@ function onRunEvent(run, e) {
       break;
     case 'line':
       appendLine(e.line);
+      // The converged mode's warning belongs with the figure it doubts.
+      if (/^\s*Warning:/.test(e.line)) $('figure-warning').textContent = e.line.trim();
       break;
     case 'pictures':
       showPictures(run, e.names);
