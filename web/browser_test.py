@@ -201,6 +201,16 @@ def main():
         urls = page.js("return performance.getEntriesByType('resource').map(e => e.name)")
         assert all(u.startswith(server.url) for u in urls), urls
 
+    def phone_width():
+        driver.set_window_size(390, 844)
+        try:
+            wide = page.js("return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+            assert wide <= 1, f"the page is {wide} px wider than a phone's screen"
+            w = page.js("return document.getElementById('drawing').getBoundingClientRect().width")
+            assert w > 300, w
+        finally:
+            driver.set_window_size(1280, 800)
+
     def type_and_draw():
         type_coil(page, typical)
         refused = page.js("return [...document.querySelectorAll('.field.refused')].map(f => f.id)")
@@ -335,6 +345,7 @@ def main():
     try:
         check("load the page", load)
         check("type the typical coil: it is drawn", type_and_draw)
+        check("the page at a phone's width", phone_width)
         check("save: the file equals the one typed", save_equals_typed)
         check("run: the passes, the figure of coilfreq, the pictures", run_to_figure)
         check("a refused answer: the message beside its field, no run", refused_answer)

@@ -345,6 +345,9 @@ TEST_F(ServerTest, RunsBeyondTheBoundAreRefused) {
   EXPECT_EQ(fifth->status, 503);
   for (const std::string& id : ids) PostJson("/api/runs/" + id + "/stop", json::object());
   for (const std::string& id : ids) EXPECT_EQ(Events(id).back()["outcome"], "stopped");
+  // The last was told its place in the queue.
+  const std::vector<json> last = Events(ids.back());
+  EXPECT_TRUE(std::any_of(last.begin(), last.end(), [](const json& e) { return e["type"] == "queued" && e["place"] >= 1; }));
 }
 
 class KeptBriefly : public ServerTest {
