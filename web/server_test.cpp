@@ -93,8 +93,8 @@ class ServerTest : public ::testing::Test {
     EXPECT_EQ(r->status, expected_status) << path << ": " << r->body;
     return json::parse(r->body, nullptr, false);
   }
-  // The run's events up to its end.
-  std::vector<json> Events(const std::string& id) {
+  // The run's events up to its end, or up to the first of the type until.
+  std::vector<json> Events(const std::string& id, const std::string& until = "") {
     std::vector<json> events;
     std::string pending;
     Client().Get(("/api/runs/" + id + "/events").c_str(), Own(), [&](const char* data, size_t n) {
@@ -104,6 +104,7 @@ class ServerTest : public ::testing::Test {
         pending.erase(0, end + 2);
         const size_t d = block.find("data: ");
         if (d != std::string::npos) events.push_back(json::parse(block.substr(d + 6)));
+        if (!events.empty() && events.back()["type"] == until) return false;
       }
       return true;
     });
@@ -328,10 +329,16 @@ TEST_F(ServerTest, StopEndsARunAsCtrlCDoes) {
   json answers = TypicalAnswers();
   answers["array-size"] = "1500";  // passes of some seconds: far from settled when stopped
   const std::string id = PostJson("/api/runs", {{"answers", answers}})["id"];
+  ASSERT_EQ(Events(id, "pass").back()["type"], "pass");
   PostJson("/api/runs/" + id + "/stop", json::object());
   const std::vector<json> events = Events(id);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back()["outcome"], "stopped");
+  // The run report keeps the passes written before the stop.
+  const auto report = Client().Get(("/api/runs/" + id + "/files/output.txt").c_str());
+  ASSERT_TRUE(report);
+  EXPECT_NE(report->body.find("   C="), std::string::npos);
+  EXPECT_GE(events.back()["passes"], 1);
 }
 
 TEST_F(ServerTest, RunsBeyondTheBoundAreRefused) {
