@@ -1,5 +1,5 @@
-# Installation and packaging: the programs into bin/ (coilfreq-study beside
-# coilfreq, which it runs), a manual page for each into share/man/man1/, the
+# Installation and packaging: the programs into bin/ (coilfreq-study and
+# coilfreq-web beside coilfreq, which they run), a manual page for each into share/man/man1/, the
 # README (with the plot README and the picture it links to), the copyright
 # file and the example answer files into
 # share/doc/coilfreq/.  `cpack -G DEB` in the build directory makes a Debian
@@ -8,7 +8,7 @@
 include(GNUInstallDirs)
 
 set(COILFREQ_PROGRAMS coilfreq coilfreq-classic)
-foreach(program IN ITEMS coilfreq-plot coilfreq-study)
+foreach(program IN ITEMS coilfreq-plot coilfreq-study coilfreq-web)
   if(TARGET ${program})
     list(APPEND COILFREQ_PROGRAMS ${program})
   endif()
@@ -63,7 +63,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "secondary's capacitance and resonant frequency: coilfreq (standard edition,\n"
     "any array size) and coilfreq-classic (fixed grid, single precision, pause\n"
     "menu), with coilfreq-plot for pictures of a run and coilfreq-study for studies\n"
-    "over ranges of a coil's answers and target-frequency searches, where they were built.")
+    "over ranges of a coil's answers and target-frequency searches, and coilfreq-web\n"
+    "for designing a coil and running it in the browser, where they were built.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -80,6 +81,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
   if(TARGET coilfreq-plot OR TARGET coilfreq-study)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcairo2")
+  endif()
+  if(TARGET coilfreq-web)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcpp-httplib0.11")
   endif()
 endif()
 include(CPack)

@@ -8,7 +8,10 @@
 # (GoogleTest), libbenchmark-dev (Google Benchmark).  Optional: pkg-config
 # and libcairo2-dev (cairo), without which coilfreq-plot, coilfreq-study and
 # their tests are left out while the calculators still build and test;
-# strace, without which the test of what reaches the disk is skipped.
+# strace, without which the test of what reaches the disk is skipped;
+# libcpp-httplib-dev and nlohmann-json3-dev, without which coilfreq-web and
+# its tests are left out; chromium, chromium-driver and python3-selenium, the
+# browser its page is tested in, without which those tests are skipped.
 set -u
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -20,6 +23,11 @@ command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 pkg-config --exists cairo 2>/dev/null || need+=(libcairo2-dev)
 command -v strace >/dev/null || need+=(strace)
+[ -e /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
+[ -e /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+command -v chromium >/dev/null || need+=(chromium)
+command -v chromedriver >/dev/null || need+=(chromium-driver)
+/usr/bin/python3 -c 'import selenium' 2>/dev/null || need+=(python3-selenium)
 [ ${#need[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" = 0 ]; then

@@ -1,0 +1,248 @@
+#include "web/answers.h"
+
+#include <cfloat>
+#include <charconv>
+#include <sstream>
+
+#include "core/conversion.h"
+#include "core/dialogue.h"
+#include "core/number_reader.h"
+#include "core/review.h"
+#include "core/standard_texts.h"
+#include "evaluation/grounded_parts.h"
+#include "run/grid_fit.h"
+
+namespace coilfreq::web {
+
+const std::vector<AnswerName>& AnswerNames() {
+  using Q = Question;
+  static const std::vector<AnswerName> names = {
+      {"array-size", Q::ArraySize, "grid", ""},
+      {"units", Q::Units, "grid", ""},
+      {"coil-type", Q::Bare, "grid", ""},
+      {"ceiling", Q::Ceil, "room", "length"},
+      {"walls", Q::Wall, "room", "length"},
+      {"primary-inner-height", Q::PriH, "primary", "length"},
+      {"primary-inner-diameter", Q::PriD0, "primary", "length"},
+      {"primary-outer-diameter", Q::PriD, "primary", "length"},
+      {"primary-outer-height", Q::PriH1, "primary", "length"},
+      {"strike-rail-height", Q::StriH, "strike rail", "length"},
+      {"strike-rail-diameter", Q::StriD, "strike rail", "length"},
+      {"secondary-base-height", Q::SecB, "secondary", "length"},
+      {"secondary-diameter", Q::SecD, "secondary", "length"},
+      {"secondary-length", Q::SecL, "secondary", "length"},
+      {"inductance", Q::SecInd, "secondary", "mH"},
+      {"terminal-height", Q::TermH, "first terminal", "length"},
+      {"terminal-diameter", Q::TermR, "first terminal", "length"},
+      {"toroid-diameter", Q::TermD, "first terminal", "length"},
+      {"second-terminal-height", Q::TermH2, "second terminal", "length"},
+      {"second-terminal-diameter", Q::TermR2, "second terminal", "length"},
+      {"second-toroid-diameter", Q::TermD2, "second terminal", "length"},
+      {"top-voltage", Q::TermV, "top voltage", "V"},
+  };
+  return names;
+}
+
+const AnswerName* FindAnswerName(std::string_view name) {
+  for (const AnswerName& n : AnswerNames())
+    if (n.name == name) return &n;
+  return nullptr;
+}
+
+const AnswerName& NameOf(Question q) { return AnswerNames()[static_cast<size_t>(q)]; }
+
+std::string PlainMessage(std::string_view m) {
+  while (!m.empty() && m.front() == ' ') m.remove_prefix(1);
+  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.remove_suffix(1);
+  return std::string(m);
+}
+
+std::string DialogueText(float value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+namespace {
+
+inline constexpr std::string_view kNoAnswer = " An answer is needed here.\n";
+inline constexpr std::string_view kOneNumber = " One number, please.\n";
+
+// An answer each question accepts whatever was accepted before it, given in
+// place of a refused one so that the dialogue goes on to the questions after
+// it and every refusal is found in one round.
+double StandIn(Question q) {
+  switch (q) {
+    case Question::ArraySize: return 200;
+    case Question::Units: return 3;
+    case Question::Bare: return 2;
+    case Question::Ceil: return 1;
+    case Question::Wall: return FLT_MAX;  // never closer than half the ceiling
+    case Question::SecInd: return 1;
+    case Question::TermV: return 1;
+    default: return 0;
+  }
+}
+
+// The dialogue's console for the page: each question is answered by its own
+// text, read as the standard console reads its input stream.
+class FormConsole {
+ public:
+  explicit FormConsole(const AnswerTexts& texts) : texts_(texts) {}
+
+  void Ask(Question q, bool again) {
+    current_ = q;
+    if (!again) asked.push_back(q);
+  }
+
+  Answer ReadAnswer(Question q) {
+    if (refusals.count(q)) return {ReadStatus::Ok, StandIn(q)};
+    const std::optional<std::string>& text = texts_[size_t(q)];
+    std::istringstream in(text ? *text : std::string());
+    StreamNumberReader reader(in);
+    Answer a{};
+    if (q == Question::Units) {
+      const ReadInteger r = reader.NextInteger();
+      a = {r.status, double(r.value)};
+    } else {
+      const ReadReal r = reader.NextReal();
+      a = {r.status, double(r.value)};
+    }
+    if (a.status == ReadStatus::EndOfInput) {
+      refusals[q] = PlainMessage(kNoAnswer);
+      return {ReadStatus::Ok, StandIn(q)};
+    }
+    // On the console what is left of a field answers the next question; on
+    // the page every question has its own field.
+    if (std::string rest; a.status == ReadStatus::Ok && reader.NextWord(rest)) {
+      refusals[q] = PlainMessage(kOneNumber);
+      return {ReadStatus::Ok, StandIn(q)};
+    }
+    return a;
+  }
+
+  void Reject(std::string_view message) { refusals[current_] = PlainMessage(message); }
+
+  std::map<Question, std::string> refusals;
+  std::vector<Question> asked;
+
+ private:
+  const AnswerTexts& texts_;
+  Question current_ = Question::ArraySize;
+};
+
+// Which answer a part that does not fit in the grid is to be changed at.
+Question QuestionOfGridProblem(const std::string& problem) {
+  auto starts = [&](Electrode part) { return problem.rfind(ElectrodeName(part), 0) == 0; };
+  if (starts(Electrode::Primary)) return Question::PriD;
+  if (starts(Electrode::StrikeRail)) return Question::StriD;
+  if (starts(Electrode::Secondary)) return Question::SecL;
+  if (starts(Electrode::AxisToTerminal1) || starts(Electrode::Terminal1)) return Question::TermH;
+  if (starts(Electrode::AxisToTerminal2) || starts(Electrode::Terminal2)) return Question::TermH2;
+  if (problem.find("Gauss sphere") != std::string::npos) return Question::Ceil;
+  return Question::ArraySize;  // the grid itself: its memory
+}
+
+}  // namespace
+
+AnswersCheck CheckAnswers(const AnswerTexts& texts, double max_array_size) {
+  AnswersCheck check;
+  FormConsole con(texts);
+  CoilParameters& c = check.record;
+  RunDialogue<StandardEdition>(c, con);
+  check.asked = con.asked;
+  check.refusals = con.refusals;
+  if (!check.refusals.empty()) return check;
+  check.dialogue_completed = true;
+
+  // The review's warnings, as the console shows them before the confirmation.
+  const GroundedParts parts = CheckGroundedParts(ConvertedCopy(c));
+  auto warn = [&](Question q, std::string_view text) {
+    std::string& w = check.warnings[q];
+    w += (w.empty() ? "" : " ") + PlainMessage(text);
+  };
+  if (c.Wall > c.Ceil) warn(Question::Wall, standard::kWallsWarning);
+  if (0.25 * double(c.Ceil) > double(c.SecL)) warn(Question::SecL, standard::kHeightWarning);
+  if (parts.primary_inside) warn(Question::PriH, standard::kPrimaryInsideWarning);
+  if (parts.rail_inside) warn(Question::StriH, standard::kRailInsideWarning);
+  if (parts.primary_inverted) warn(Question::PriD0, standard::kPrimaryNotDrawnWarning);
+
+  // The confirmation's refusals, as the console's main sequence makes them.
+  if (SecondaryRadiusCells(c) < 1) {
+    check.refusals[Question::SecD] = PlainMessage(msg::kSecondaryRadiusTooSmall);
+  } else if (ConvertedCopy(c).SecL < 1) {
+    check.refusals[Question::SecL] = PlainMessage(msg::kSecondaryLengthTooSmall);
+  } else if (std::string problem; !CoilFitsGrid<StandardEdition>(ConvertedCopy(c), &problem)) {
+    check.refusals[QuestionOfGridProblem(problem)] = PlainMessage(GridFitRefusal(problem));
+  }
+  if (double(c.Acc) > max_array_size && !check.refusals.count(Question::ArraySize)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Runs from this page are held to array sizes up to %.0f.", max_array_size);
+    check.refusals[Question::ArraySize] = text;
+  }
+  if (!check.refusals.empty()) return check;
+
+  for (Question q : check.asked) check.answers_file += PlainMessage(*texts[size_t(q)]) + "\n";
+  check.answers_file += "1\nx\n";
+  return check;
+}
+
+namespace {
+
+// The dialogue's console over a whole answers file: it keeps, for each
+// question, the last answer the dialogue accepted.
+class FileConsole {
+ public:
+  explicit FileConsole(std::istream& in) : reader_(in) {}
+  void Ask(Question q, bool) { current_ = q; }
+  Answer ReadAnswer(Question q) {
+    Answer a{};
+    if (q == Question::Units) {
+      const ReadInteger r = reader_.NextInteger();
+      a = {r.status, double(r.value)};
+      if (r.status == ReadStatus::Ok) last_ = std::to_string(r.value);
+    } else {
+      const ReadReal r = reader_.NextReal();
+      a = {r.status, double(r.value)};
+      if (r.status == ReadStatus::Ok) last_ = DialogueText(r.value);
+    }
+    if (a.status == ReadStatus::Ok) texts[size_t(q)] = last_;
+    return a;
+  }
+  void Reject(std::string_view message) {
+    texts[size_t(current_)].reset();
+    if (note.empty()) note = std::string(NameOf(current_).name) + ": " + PlainMessage(message);
+  }
+  StreamNumberReader& reader() { return reader_; }
+
+  AnswerTexts texts;
+  std::string note;
+
+ private:
+  StreamNumberReader reader_;
+  Question current_ = Question::ArraySize;
+  std::string last_;
+};
+
+}  // namespace
+
+ParsedAnswers ParseAnswersFile(const std::string& contents) {
+  std::istringstream in(contents);
+  FileConsole con(in);
+  CoilParameters c;
+  for (;;) {
+    if (RunDialogue<StandardEdition>(c, con) == DialogueEnd::EndOfInput) {
+      con.note = "the file ends before the last question" + (con.note.empty() ? "" : " (" + con.note + ")");
+      break;
+    }
+    const ReadReal r = con.reader().NextReal();  // the confirmation
+    if (r.status == ReadStatus::EndOfInput) {
+      con.note = "the file ends before the confirmation";
+      break;
+    }
+    if (!(r.status == ReadStatus::Ok && r.value == 0)) break;  // yes: these are the answers
+  }
+  return {con.texts, con.note};
+}
+
+}  // namespace coilfreq::web

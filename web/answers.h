@@ -1,0 +1,77 @@
+#pragma once
+// The page's answers: one text a question, named as coilfreq-study names
+// them, checked by the standard edition's own dialogue, review and grid-fit
+// rules, and written back as an answers file the programs read unchanged.
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/coil_parameters.h"
+#include "core/dialogue_texts.h"
+
+namespace coilfreq::web {
+
+inline constexpr size_t kQuestions = 22;
+
+// The largest array size a run from the page may have: a grid of about
+// 2000 x 2000 cells (some 50 MB, passes of a few seconds each), so that one
+// visitor cannot take the machine's memory or hours of its processors.
+inline constexpr double kMaxArraySize = 2000;
+
+struct AnswerName {
+  std::string_view name;   // as coilfreq-study's --vary names it
+  Question question;
+  std::string_view group;  // the part of the coil the page shows it with
+  std::string_view unit;   // "length" for the answers' own unit
+};
+const std::vector<AnswerName>& AnswerNames();
+const AnswerName* FindAnswerName(std::string_view name);
+const AnswerName& NameOf(Question q);
+
+// The texts typed, by question; a question without a text has none.
+using AnswerTexts = std::array<std::optional<std::string>, kQuestions>;
+
+// What the calculator makes of the answers.
+struct AnswersCheck {
+  // The dialogue's refusals and the confirmation's, in the program's words,
+  // by the question they concern; a run starts only when there is none.
+  std::map<Question, std::string> refusals;
+  // The review's warnings, by the question they concern.
+  std::map<Question, std::string> warnings;
+  // The questions the dialogue asked, in order (a bare coil skips six).
+  std::vector<Question> asked;
+  // Complete and accepted by the dialogue (the confirmation's refusals aside):
+  // the record in user units, as confirmed.
+  bool dialogue_completed = false;
+  CoilParameters record;
+  // The whole input of a run: the answers asked, one to the confirmation and
+  // a word for the final prompt; empty while anything is refused.
+  std::string answers_file;
+};
+
+// Runs the dialogue over the texts, then the review and the confirmation's
+// checks.  Each text must be one number, read as the console reads it.
+AnswersCheck CheckAnswers(const AnswerTexts& texts, double max_array_size = kMaxArraySize);
+
+// An answers file read as the console reads its input: the answers the
+// dialogue accepted (of the last round, where the file answers no to the
+// confirmation), each as a text that reads back to the same value.  note says
+// what kept the file from reaching the confirmation, if anything did.
+struct ParsedAnswers {
+  AnswerTexts texts;
+  std::string note;
+};
+ParsedAnswers ParseAnswersFile(const std::string& contents);
+
+// The shortest text the dialogue reads back to the same float.
+std::string DialogueText(float value);
+
+// The message as the page shows it: without the console's leading blank and
+// line end.
+std::string PlainMessage(std::string_view message);
+
+}  // namespace coilfreq::web

@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""coilfreq-web's page in a real browser: headless Chromium driven through
+chromium-driver, against the real coilfreq-web, coilfreq and coilfreq-plot.
+
+Each check is a thing a user does: load the page, type the typical coil,
+see it drawn, save it, run it to its figure, see the pictures, have an
+answer refused, stop a long run, run in two tabs at once; and a page of
+another site that tries to use the server.  Waits are generous and nothing
+is timed against a limit (the drawing's latency is printed, not judged).
+
+Exit status 0 when every check passes, 1 when one fails, 77 when there is
+no browser to test in (the test is then skipped, with a line saying so).
+"""
+
+import argparse
+import http.server
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError:
+    webdriver = None
+
+NAMES = ["array-size", "units", "coil-type", "ceiling", "walls", "primary-inner-height",
+         "primary-inner-diameter", "primary-outer-diameter", "primary-outer-height",
+         "strike-rail-height", "strike-rail-diameter", "secondary-base-height",
+         "secondary-diameter", "secondary-length", "inductance", "terminal-height",
+         "terminal-diameter", "toroid-diameter", "second-terminal-height",
+         "second-terminal-diameter", "second-toroid-diameter", "top-voltage"]
+
+# Generous: a loaded machine may be slow, and a wait ends as soon as its
+# condition holds.
+LONG = 180
+
+
+def skip(why):
+    print(f"coilfreq_web_browser: skipped: {why}")
+    sys.exit(77)
+
+
+def find_browser():
+    if webdriver is None:
+        skip("python3-selenium is not installed (tools/install-deps.sh installs it)")
+    browser = shutil.which("chromium") or shutil.which("chromium-browser")
+    driver = shutil.which("chromedriver")
+    if not browser or not driver:
+        skip("chromium or chromium-driver is not installed (tools/install-deps.sh installs them)")
+    return browser, driver
+
+
+def coilfreq_figure(coilfreq, answers_text):
+    """The last pass line's C and F as coilfreq itself prints them."""
+    out = subprocess.run([coilfreq], input=answers_text, capture_output=True, text=True,
+                         cwd=tempfile.mkdtemp(prefix="coilfreq-web-expected-"), check=True).stdout
+    passes = re.findall(r"^\s*\d+\s+C=(\S+)\s+Err%=\S+\s+F=\s*(\S+)", out, re.M)
+    return passes[-1]
+
+
+class Server:
+    """coilfreq-web on a free port, with its runs' directories under tmp."""
+
+    def __init__(self, web, tmp):
+        self.tmp = tmp
+        env = dict(os.environ, TMPDIR=tmp)
+        self.proc = subprocess.Popen([web, "--port", "0"], stdout=subprocess.PIPE, text=True, env=env)
+        line = self.proc.stdout.readline()
+        m = re.search(r"(http://127\.0\.0\.1:(\d+)/)", line)
+        if not m:
+            raise RuntimeError(f"coilfreq-web said: {line!r}")
+        self.url, self.port = m.group(1), int(m.group(2))
+
+    def run_directories(self):
+        return [os.path.join(root, d) for root, dirs, _ in os.walk(self.tmp)
+                for d in dirs if re.fullmatch(r"[0-9a-f]{32}", d)]
+
+    def stop(self):
+        self.proc.send_signal(2)  # Ctrl-C
+        self.proc.wait(timeout=60)
+        return self.proc.returncode
+
+
+class Page:
+    def __init__(self, driver, url):
+        self.d = driver
+        self.url = url
+
+    def wait(self, condition, what, timeout=LONG):
+        try:
+            return WebDriverWait(self.d, timeout, poll_frequency=0.05).until(lambda d: condition())
+        except Exception:
+            raise AssertionError(f"waited {timeout} s for {what}")
+
+    def js(self, script, *args):
+        return self.d.execute_script(script, *args)
+
+    def open(self):
+        self.d.get(self.url)
+        self.wait(lambda: self.js("return document.body.dataset.ready") == "yes", "the page to load")
+
+    def field(self, name):
+        return self.d.find_element(By.ID, "a-" + name)
+
+    def type(self, name, text):
+        f = self.field(name)
+        f.send_keys(Keys.CONTROL, "a")
+        f.send_keys(Keys.BACKSPACE)
+        if text:
+            f.send_keys(text)
+
+    def settled_check(self):
+        """Waits until the last check asked for has been drawn or refused."""
+        self.wait(lambda: self.js("return document.body.dataset.pending") == "no", "the check")
+
+    def message(self, name):
+        return self.d.find_element(By.ID, "m-" + name).text
+
+    def text(self, element_id):
+        return self.d.find_element(By.ID, element_id).text
+
+    def run_state(self):
+        return self.js("return document.body.dataset.run || ''")
+
+
+def typical_answers(examples):
+    with open(os.path.join(examples, "typical.txt")) as f:
+        text = f.read()
+    return text, dict(zip(NAMES, text.split()))
+
+
+def type_coil(page, answers):
+    for name in NAMES:
+        page.type(name, answers[name])
+    page.settled_check()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--web", required=True)
+    ap.add_argument("--coilfreq", required=True)
+    ap.add_argument("--examples", required=True)
+    ap.add_argument("--screenshot")
+    args = ap.parse_args()
+    browser, chromedriver = find_browser()
+
+    tmp = tempfile.mkdtemp(prefix="coilfreq-web-browser-")
+    downloads = os.path.join(tmp, "downloads")
+    os.mkdir(downloads)
+    server = Server(args.web, tmp)
+    opts = webdriver.ChromeOptions()
+    opts.binary_location = browser
+    for a in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+              "--disable-background-networking", "--disable-component-update", "--disable-sync",
+              "--disable-dev-shm-usage", "--window-size=1280,800",
+              "--user-data-dir=" + os.path.join(tmp, "profile")]:
+        opts.add_argument(a)
+    if os.geteuid() == 0:
+        opts.add_argument("--no-sandbox")  # Chromium's sandbox refuses to start as root
+    opts.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                           "download.prompt_for_download": False})
+    opts.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+    try:
+        driver = webdriver.Chrome(service=Service(chromedriver), options=opts)
+    except Exception as e:
+        server.stop()
+        skip(f"chromium does not start here: {str(e).splitlines()[0]}")
+    driver.set_script_timeout(60)
+
+    typical_text, typical = typical_answers(args.examples)
+    failures = []
+    timings = {}
+
+    def check(name, fn):
+        start = time.monotonic()
+        try:
+            fn()
+            print(f"ok   {name} ({time.monotonic() - start:.1f} s)")
+        except Exception:
+            failures.append(name)
+            print(f"FAIL {name}\n{traceback.format_exc()}")
+
+    page = Page(driver, server.url)
+
+    def load():
+        page.open()
+        assert driver.title == "coilfreq-web"
+        assert len(driver.find_elements(By.CSS_SELECTOR, "#answers input")) == 22
+        # Everything the page loaded came from the server itself.
+        urls = page.js("return performance.getEntriesByType('resource').map(e => e.name)")
+        assert all(u.startswith(server.url) for u in urls), urls
+
+    def phone_width():
+        driver.set_window_size(390, 844)
+        try:
+            wide = page.js("return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+            assert wide <= 1, f"the page is {wide} px wider than a phone's screen"
+            w = page.js("return document.getElementById('drawing').getBoundingClientRect().width")
+            assert w > 300, w
+        finally:
+            driver.set_window_size(1280, 800)
+
+    def type_and_draw():
+        type_coil(page, typical)
+        refused = page.js("return [...document.querySelectorAll('.field.refused')].map(f => f.id)")
+        assert refused == [], refused
+        points = int(page.js("return document.getElementById('drawing').dataset.points"))
+        assert points > 100, points
+        assert page.js("return document.querySelectorAll('#drawing path.electrode').length") == 1
+        assert "Grid of 133 × 213 cells" in page.text("drawing-note"), page.text("drawing-note")
+        # The drawing's latency at array size 1000, printed for the record.
+        latencies = []
+        for size in ["1000", "999", "1000"]:
+            page.type("array-size", size)
+            page.settled_check()
+            page.wait(lambda: page.js("return document.getElementById('drawing').dataset.drawn") ==
+                      str(page.js("return page.checkSeq")), "the drawing")
+            latencies.append(float(page.js("return document.getElementById('drawing').dataset.latency")))
+        timings["drawing latency at array size 1000 (ms)"] = latencies
+        page.type("array-size", typical["array-size"])
+        page.settled_check()
+
+    def save_equals_typed():
+        driver.find_element(By.ID, "save").click()
+        path = os.path.join(downloads, "coil.txt")
+        page.wait(lambda: os.path.exists(path) and open(path).read() == typical_text,
+                  "the saved file to equal examples/typical.txt")
+
+    def run_to_figure():
+        C, F = coilfreq_figure(args.coilfreq, typical_text)
+        assert (C, F) == ("25.44548", "141100.89"), (C, F)
+        driver.find_element(By.ID, "run").click()
+        page.wait(lambda: page.run_state() == "settled", "the run to settle")
+        lines = [l for l in page.text("passes").splitlines() if "C=" in l]
+        assert len(lines) == 26, lines
+        assert f"C = {C} pF" in page.text("figure-exact") and f"F = {F} Hz" in page.text("figure-exact")
+        assert page.text("figure-C") == f"{C} pF"
+        page.wait(lambda: page.js(
+            "const i = [...document.querySelectorAll('#pictures img')];"
+            "return i.length === 3 && i.every(e => e.complete && e.naturalWidth > 100)"), "the pictures")
+        links = page.js("return [...document.querySelectorAll('#downloads a')].map(a => a.textContent)")
+        assert links[:4] == ["output.txt", "diag.xls", "voutput.xls", "soutput.xls"], links
+        if args.screenshot:
+            # The form, the drawing and the figure together, for the README.
+            driver.set_window_size(1280, 1500)
+            page.js("window.scrollTo(0, 0)")
+            driver.save_screenshot(args.screenshot)
+            driver.set_window_size(1280, 800)
+
+    def refused_answer():
+        runs_before = set(server.run_directories())
+        page.type("ceiling", "-1")
+        page.settled_check()
+        assert page.message("ceiling") == "Must be greater than zero!", page.message("ceiling")
+        assert "refused" in page.d.find_element(By.ID, "f-ceiling").get_attribute("class")
+        assert not driver.find_element(By.ID, "run").is_enabled()
+        # The server refuses it too, should the button be pressed all the same.
+        status = page.js("return fetch('/api/runs', {method: 'POST', body: JSON.stringify({answers:"
+                         " {ceiling: '-1'}})}).then(r => r.status)")
+        assert status == 422, status
+        assert set(server.run_directories()) == runs_before
+        page.type("ceiling", typical["ceiling"])
+        page.settled_check()
+        assert page.message("ceiling") == ""
+
+    def stop_long_run():
+        page.type("array-size", "1500")
+        page.settled_check()
+        driver.find_element(By.ID, "run").click()
+        page.wait(lambda: "C=" in page.text("passes"), "the long run's first pass")
+        driver.find_element(By.ID, "stop").click()
+        page.wait(lambda: page.run_state() == "stopped", "the run to stop")
+        assert page.text("run-status").startswith("Stopped after"), page.text("run-status")
+        page.type("array-size", typical["array-size"])
+        page.settled_check()
+
+    def two_tabs():
+        first = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        second = driver.current_window_handle
+        page.open()
+        other = dict(typical, **{"array-size": "150"})
+        type_coil(page, other)
+        other_text = typical_text.replace("200\n", "150\n", 1)
+        expected = {first: coilfreq_figure(args.coilfreq, typical_text),
+                    second: coilfreq_figure(args.coilfreq, other_text)}
+        assert expected[first] != expected[second]
+        for handle in (second, first):
+            driver.switch_to.window(handle)
+            driver.find_element(By.ID, "run").click()
+        for handle in (first, second):
+            driver.switch_to.window(handle)
+            page.wait(lambda: page.run_state() == "settled", "the run in each tab")
+            C, F = expected[handle]
+            assert page.text("figure-exact").split() == f"C = {C} pF F = {F} Hz".split(), page.text("figure-exact")
+        driver.switch_to.window(second)
+        driver.close()
+        driver.switch_to.window(first)
+
+    def foreign_origin():
+        # A page of another site (another port is another origin) that tries
+        # to start a run on the server from the browser.
+        site = os.path.join(tmp, "site")
+        os.mkdir(site)
+        with open(os.path.join(site, "index.html"), "w") as f:
+            body = json.dumps({"answers": typical})
+            f.write("<!DOCTYPE html><title>other</title><script>"
+                    f"fetch('{server.url}api/runs', {{method: 'POST', mode: 'no-cors',"
+                    f" headers: {{'Content-Type': 'text/plain'}}, body: {json.dumps(body)}}})"
+                    ".then(() => document.title = 'sent', () => document.title = 'sent');"
+                    "</script>")
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *a):
+                pass
+        handler = lambda *a: Quiet(*a, directory=site)
+        httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=httpd.serve_forever, daemon=True).start()
+        runs_before = set(server.run_directories())
+        driver.get_log("performance")  # drop what came before
+        try:
+            driver.get(f"http://127.0.0.1:{httpd.server_address[1]}/")
+            page.wait(lambda: driver.title == "sent", "the other site's request")
+        finally:
+            httpd.shutdown()
+        statuses = []
+        for entry in driver.get_log("performance"):
+            m = json.loads(entry["message"])["message"]
+            if m["method"] == "Network.responseReceived" and m["params"]["response"]["url"].endswith("/api/runs"):
+                statuses.append(m["params"]["response"]["status"])
+        assert statuses == [403], (statuses, driver.title)
+        # Leaving the page ended the run it had; none was started.
+        assert not set(server.run_directories()) - runs_before
+
+    try:
+        check("load the page", load)
+        check("type the typical coil: it is drawn", type_and_draw)
+        check("the page at a phone's width", phone_width)
+        check("save: the file equals the one typed", save_equals_typed)
+        check("run: the passes, the figure of coilfreq, the pictures", run_to_figure)
+        check("a refused answer: the message beside its field, no run", refused_answer)
+        check("stop a long run", stop_long_run)
+        check("two tabs: each its own figure", two_tabs)
+        check("a page of another site is refused", foreign_origin)
+    finally:
+        driver.quit()
+        status = server.stop()
+        leftover = server.run_directories()
+        shutil.rmtree(tmp, ignore_errors=True)
+    for k, v in timings.items():
+        print(f"{k}: {v}")
+    if status != 0:
+        failures.append(f"coilfreq-web ended with status {status} on Ctrl-C")
+    if leftover:
+        failures.append(f"run directories left after the server ended: {leftover}")
+    if failures:
+        print("failed: " + "; ".join(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,3 @@
+#include "web/web_main.h"
+
+int main(int argc, char** argv) { return coilfreq::web::WebMain(argc, argv); }

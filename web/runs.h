@@ -1,0 +1,101 @@
+#pragma once
+// The page's runs: each the real standard edition started on its answers in
+// a private directory of its own, its pass lines kept as events for the page,
+// then coilfreq-plot's pictures of it.  A bounded number run at once; the
+// rest wait in a queue.  Stopping one is Ctrl-C.  A run's directory is
+// removed when its page is left, or a while after the run has ended.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace coilfreq::web {
+
+struct RunsConfig {
+  std::string coilfreq;       // the standard edition
+  std::string plot;           // coilfreq-plot; empty: no pictures
+  std::filesystem::path base; // an existing private directory for the runs' directories
+  int slots = 1;              // runs at once
+  std::chrono::seconds time_limit{30 * 60};
+  std::chrono::seconds keep_for{60 * 60};  // an ended run's files, unless its page is left first
+  size_t max_runs = 64;                    // queued, running and kept, all told
+};
+
+// The files of a run a page may fetch: the names are the program's own, and
+// no request names anything else.
+const std::vector<std::string>& RunFileNames();
+inline constexpr const char* kRunZip = "coilfreq-run.zip";
+
+class Runs {
+ public:
+  explicit Runs(RunsConfig config);
+  ~Runs();  // stops every run and removes every directory
+  Runs(const Runs&) = delete;
+  Runs& operator=(const Runs&) = delete;
+
+  // A new run of the answers file (the calculator's whole input); its id, or
+  // nothing when max_runs are held already.
+  std::optional<std::string> Start(const std::string& answers_file, bool converged);
+  // Stop as Ctrl-C does (a queued run is taken out of the queue).  False for
+  // an unknown id.
+  bool Stop(const std::string& id);
+  // The page has gone: the run is stopped and its directory removed.
+  bool Leave(const std::string& id);
+
+  // The run's events from index from on (each a JSON object), waiting up to
+  // timeout for one when there is none yet.  False for an unknown id; ended
+  // tells that no event will follow those given.
+  bool Events(const std::string& id, size_t from, std::chrono::milliseconds timeout,
+              std::vector<std::string>& events, bool& ended);
+  // The path of one of the run's files (a name of RunFileNames() or the zip),
+  // once the run has ended and the file is there.
+  std::optional<std::filesystem::path> File(const std::string& id, const std::string& name);
+  // The run's state as a JSON object, or nothing for an unknown id.
+  std::optional<std::string> Status(const std::string& id);
+
+  // Stops every run and ends every wait for events: the server is closing.
+  void Close();
+
+  // Removes the runs whose time to be kept is over; called now and then.
+  void Sweep();
+  size_t Held();
+
+ private:
+  struct Run;
+  void Work(std::shared_ptr<Run> run);
+  void Publish(Run& run, std::string event);
+  void PublishPlaces();  // to the queued runs: their place in the queue
+  std::shared_ptr<Run> Find(const std::string& id);
+  void Remove(const std::shared_ptr<Run>& run);
+
+  RunsConfig config_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, std::shared_ptr<Run>> runs_;
+  std::vector<std::string> queue_;  // ids waiting for a slot, first first
+  int running_ = 0;
+  bool closing_ = false;
+  int workers_ = 0;  // runs' threads not yet ended
+};
+
+// Starts program with args in dir, input_file on its standard input, its
+// standard output into a pipe (its reading end in out_fd) and its standard
+// error into error_file, in a process group of its own, so that Ctrl-C at
+// the server's terminal reaches the server alone.  -1 when it cannot start.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& dir, const std::filesystem::path& input_file,
+                   const std::filesystem::path& error_file, int& out_fd);
+
+// 32 hexadecimal digits from the system's random source.
+std::string RandomId();
+
+}  // namespace coilfreq::web

@@ -1,0 +1,48 @@
+#pragma once
+// coilfreq-web's server: the page's files and a few routes, each a function
+// with its limits, in one table.  It answers only requests addressed to
+// itself (Host) from its own page (Origin), so that no other site, nor a
+// name rebound to this machine, can use it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "web/runs.h"
+
+namespace coilfreq::web {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;  // 0: any free port
+  RunsConfig runs;
+  bool offer_converged = false;  // the standard edition has its converged mode
+};
+
+// Request bodies larger than this are refused: an answers file is some
+// hundred bytes, a form's answers as JSON about a kilobyte.
+inline constexpr size_t kMaxBodyBytes = 16 * 1024;
+
+class WebServer {
+ public:
+  explicit WebServer(ServerOptions options);
+  ~WebServer();
+  // Binds the address; the port bound, or -1 with error set.
+  int Bind(std::string& error);
+  // Serves until Stop().
+  void Listen();
+  void Stop();
+  const std::string& Address() const { return address_; }
+
+  struct Impl;  // the routes' state, in server.cpp
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  std::string address_;
+};
+
+// Whether the standard edition at program offers its converged mode: its
+// --help succeeds and names --converged.
+bool OffersConvergedMode(const std::string& program);
+
+}  // namespace coilfreq::web

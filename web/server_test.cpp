@@ -1,0 +1,421 @@
+// The server without a browser: every route, requests it must refuse, the
+// limits and the cleanup, against the real coilfreq.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "web/server.h"
+
+namespace coilfreq::web {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The typical coil's answers by name, as its answers file gives them.
+json TypicalAnswers() {
+  const char* names[] = {"array-size", "units", "coil-type", "ceiling", "walls", "primary-inner-height",
+                         "primary-inner-diameter", "primary-outer-diameter", "primary-outer-height",
+                         "strike-rail-height", "strike-rail-diameter", "secondary-base-height",
+                         "secondary-diameter", "secondary-length", "inductance", "terminal-height",
+                         "terminal-diameter", "toroid-diameter", "second-terminal-height",
+                         "second-terminal-diameter", "second-toroid-diameter", "top-voltage"};
+  std::istringstream in(ReadFile(std::string(COILFREQ_EXAMPLES) + "/typical.txt"));
+  json answers = json::object();
+  for (const char* name : names) {
+    std::string word;
+    in >> word;
+    answers[name] = word;
+  }
+  return answers;
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char base_template[] = "/tmp/coilfreq-web-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(base_template), nullptr);
+    base_ = base_template;
+    ServerOptions o;
+    o.port = 0;
+    o.runs.coilfreq = Coilfreq();
+    o.offer_converged = OffersConvergedMode(o.runs.coilfreq);
+    const fs::path plot = fs::path(COILFREQ_BIN).parent_path() / "coilfreq-plot";
+    if (fs::exists(plot)) o.runs.plot = plot.string();
+    o.runs.base = base_;
+    o.runs.slots = 2;
+    o.runs.max_runs = 4;
+    o.runs.keep_for = std::chrono::seconds(KeepFor());
+    server_ = std::make_unique<WebServer>(o);
+    std::string error;
+    port_ = server_->Bind(error);
+    ASSERT_GT(port_, 0) << error;
+    thread_ = std::thread([this] { server_->Listen(); });
+  }
+  void TearDown() override {
+    server_->Stop();
+    thread_.join();
+    server_.reset();
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+  virtual int KeepFor() { return 3600; }
+  virtual std::string Coilfreq() { return COILFREQ_BIN; }
+
+  httplib::Client Client() {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(120);
+    return c;
+  }
+  httplib::Headers Own() { return {{"Origin", "http://127.0.0.1:" + std::to_string(port_)}}; }
+  httplib::Result Post(const std::string& path, const std::string& body) {
+    return Client().Post(path.c_str(), Own(), body, "application/json");
+  }
+  json PostJson(const std::string& path, const json& body, int expected_status = 200) {
+    const auto r = Post(path, body.dump());
+    EXPECT_TRUE(r) << path;
+    if (!r) return json();
+    EXPECT_EQ(r->status, expected_status) << path << ": " << r->body;
+    return json::parse(r->body, nullptr, false);
+  }
+  // The run's events up to its end, or up to the first of the type until.
+  std::vector<json> Events(const std::string& id, const std::string& until = "") {
+    std::vector<json> events;
+    std::string pending;
+    Client().Get(("/api/runs/" + id + "/events").c_str(), Own(), [&](const char* data, size_t n) {
+      pending.append(data, n);
+      for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
+        const std::string block = pending.substr(0, end);
+        pending.erase(0, end + 2);
+        const size_t d = block.find("data: ");
+        if (d != std::string::npos) events.push_back(json::parse(block.substr(d + 6)));
+        if (!events.empty() && events.back()["type"] == until) return false;
+      }
+      return true;
+    });
+    return events;
+  }
+  size_t RunDirectories() {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(base_)) n += e.is_directory();
+    return n;
+  }
+
+  fs::path base_;
+  int port_ = 0;
+  std::unique_ptr<WebServer> server_;
+  std::thread thread_;
+};
+
+TEST_F(ServerTest, PageAndFormAreServedFromTheProgram) {
+  auto c = Client();
+  const auto page = c.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<script src=\"/app.js\""), std::string::npos);
+  size_t total = page->body.size();
+  for (const char* path : {"/app.js", "/style.css"}) {
+    const auto r = c.Get(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << path;
+    total += r->body.size();
+    // Nothing is fetched from elsewhere.
+    EXPECT_EQ(r->body.find("http://"), r->body.find("http://www.w3.org/2000/svg")) << path;
+    EXPECT_EQ(r->body.find("https://"), std::string::npos) << path;
+  }
+  EXPECT_LT(total, 200u * 1024);
+  const auto form = c.Get("/api/form");
+  ASSERT_TRUE(form);
+  const json f = json::parse(form->body);
+  ASSERT_EQ(f["questions"].size(), 22u);
+  EXPECT_EQ(f["questions"][3]["name"], "ceiling");
+  EXPECT_EQ(f["questions"][3]["text"][0], "How HIGH is the CEILING?");
+  // Today's coilfreq has no converged mode to offer.
+  EXPECT_EQ(f["converged"], false);
+  EXPECT_EQ(c.Get("/no-such-page")->status, 404);
+}
+
+TEST_F(ServerTest, CheckGivesTheDialoguesRefusalsAndTheReviewsWarnings) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* field;       // where the message stands
+    const char* refusal;     // the dialogue's or the confirmation's; empty: none
+    const char* warning;     // the review's; empty: none
+  };
+  const Case cases[] = {
+      {"array-size", "49.9", "array-size", "Must be between 50 and 100000!", ""},
+      {"array-size", "5000", "array-size", "Runs from this page are held to array sizes up to 2000.", ""},
+      {"units", "6", "units", "Try again!", ""},
+      {"units", "2.5", "units", "One number, please.", ""},
+      {"coil-type", "1.5", "coil-type", "Must input 1 or 2!", ""},
+      {"walls", "40", "walls", "The walls are too close to the coil!", ""},
+      {"walls", "100", "walls", "", "WARNING! - Walls are further than the ceiling height."},
+      {"secondary-diameter", "-1", "secondary-diameter", "Must be greater than or equal to zero!", ""},
+      {"secondary-diameter", "0.1", "secondary-diameter",
+       "The secondary's radius is less than one grid cell: use a larger diameter or array size!", ""},
+      {"inductance", "0", "inductance", "Must be greater than zero!", ""},
+      {"terminal-height", "100", "terminal-height",
+       "The column up to the first terminal does not fit in the grid: it reaches above the ceiling!", ""},
+      {"top-voltage", "0.5", "top-voltage", "Must be greater than or equal to 1!", ""},
+      {"ceiling", "4,5", "ceiling", "That is not a number!", ""},
+      {"ceiling", "", "ceiling", "An answer is needed here.", ""},
+      {"strike-rail-height", "30", "strike-rail-height", "",
+       "WARNING! - Strike rail inside the Gauss sphere: capacitance will read low."},
+  };
+  for (const Case& c : cases) {
+    json answers = TypicalAnswers();
+    answers[c.name] = c.text;
+    if (std::string(c.name) == "strike-rail-height") answers["strike-rail-diameter"] = "10";
+    const json r = PostJson("/api/check", {{"answers", answers}});
+    SCOPED_TRACE(std::string(c.name) + " = " + c.text);
+    if (*c.refusal) {
+      EXPECT_EQ(r["refusals"].value(c.field, ""), c.refusal);
+      EXPECT_EQ(r["refusals"].size(), 1u) << r["refusals"].dump();
+      EXPECT_EQ(r["answers_file"], "");
+    } else {
+      EXPECT_TRUE(r["refusals"].empty()) << r["refusals"].dump();
+    }
+    if (*c.warning) {
+      EXPECT_EQ(r["warnings"].value(c.field, ""), c.warning);
+    }
+  }
+}
+
+TEST_F(ServerTest, CheckOfTheTypicalCoilGivesItsAnswersFileAndDrawing) {
+  const json r = PostJson("/api/check", {{"answers", TypicalAnswers()}});
+  EXPECT_TRUE(r["refusals"].empty());
+  EXPECT_EQ(r["answers_file"], ReadFile(std::string(COILFREQ_EXAMPLES) + "/typical.txt"));
+  const json& d = r["drawing"];
+  ASSERT_TRUE(d.is_object());
+  // 200 x (96 / 60): 213 cells of ceiling, 133 to the walls (at the final scale of 10 / 4.5).
+  EXPECT_EQ(d["ceil"], 213);
+  EXPECT_EQ(d["wall"], 133);
+  EXPECT_GT(d["electrode"].size(), 100u);
+  EXPECT_GT(d["gauss"].size(), 100u);
+  EXPECT_TRUE(d["enclosed"].empty());
+
+  // A bare coil is asked no terminal questions, and its file has none.
+  json bare = TypicalAnswers();
+  bare["coil-type"] = "1";
+  const json b = PostJson("/api/check", {{"answers", bare}});
+  EXPECT_EQ(b["asked"].size(), 16u);
+  const std::string file = b["answers_file"];
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 18);
+}
+
+TEST_F(ServerTest, ParseReadsAnAnswersFileAsTheConsoleDoes) {
+  // A no at the confirmation asks again: the second round's answers count.
+  std::string text = ReadFile(std::string(COILFREQ_EXAMPLES) + "/typical.txt");
+  const std::string first = text.substr(0, text.rfind("1\nx\n")) + "0\n";
+  std::string second = text;
+  second.replace(0, 4, "300\n");
+  const json r = PostJson("/api/parse", {{"text", first + second}});
+  EXPECT_EQ(r["answers"]["array-size"], "300");
+  EXPECT_EQ(r["answers"]["secondary-diameter"], "4.5");
+  EXPECT_EQ(r["note"], "");
+  const json cut = PostJson("/api/parse", {{"text", "200 3 2 96"}});
+  EXPECT_EQ(cut["answers"]["ceiling"], "96");
+  EXPECT_EQ(cut["note"], "the file ends before the last question");
+}
+
+TEST_F(ServerTest, BadRequestsAreRefused) {
+  struct Case {
+    const char* path;
+    std::string body;
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/api/check", "{not json", 400, "the request's body is not a JSON object"},
+      {"/api/check", "[1,2]", 400, "the request's body is not a JSON object"},
+      {"/api/check", R"({"answers":{},"extra":1})", 400, "unknown field: extra"},
+      {"/api/check", R"({"answers":{"colour":"red"}})", 400, "unknown answer: colour"},
+      {"/api/check", R"({"answers":{"ceiling":96}})", 400, "ceiling: the answer is to be given as its text"},
+      {"/api/check", std::string(kMaxBodyBytes + 1, ' '), 413, "the request's body is larger than 16384 bytes"},
+      {"/api/runs", R"({"answers":{},"converged":true})", 400, "converged: this coilfreq has no converged mode"},
+      {"/api/parse", R"({})", 400, "text: the file's contents are needed"},
+  };
+  for (const Case& c : cases) {
+    const auto r = Post(c.path, c.body);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << c.path << " " << c.body.substr(0, 40);
+    EXPECT_EQ(json::parse(r->body, nullptr, false).value("error", ""), c.error) << r->body;
+  }
+  // Answers the dialogue refuses start no run.
+  json answers = TypicalAnswers();
+  answers["ceiling"] = "-1";
+  const json refused = PostJson("/api/runs", {{"answers", answers}}, 422);
+  EXPECT_EQ(refused["refusals"]["ceiling"], "Must be greater than zero!");
+  EXPECT_EQ(RunDirectories(), 0u);
+  // No request names a file beyond the run's own.
+  const std::string no_run(32, 'a');
+  for (const std::string& path : {"/api/runs/" + no_run + "/files/output.txt", std::string("/api/runs/../etc/passwd"),
+                                 "/api/runs/" + no_run + "/files/..%2f..%2fetc%2fpasswd"})
+    EXPECT_EQ(Client().Get(path.c_str())->status, 404) << path;
+}
+
+TEST_F(ServerTest, ForeignHostOrOriginIsRefused) {
+  auto c = Client();
+  const std::string own = "http://127.0.0.1:" + std::to_string(port_);
+  struct Case {
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {{{"Origin", own}}, 200},
+      {{{"Origin", "http://localhost:" + std::to_string(port_)}}, 200},
+      {{}, 200},  // no browser's page: no Origin
+      {{{"Origin", "http://evil.example"}}, 403},
+      {{{"Origin", "null"}}, 403},
+      {{{"Origin", "http://127.0.0.1:1"}}, 403},
+      {{{"Host", "evil.example:" + std::to_string(port_)}}, 403},  // a name rebound to 127.0.0.1
+  };
+  for (const Case& k : cases) {
+    const auto r = c.Post("/api/check", k.headers, R"({"answers":{}})", "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, k.status) << (k.headers.empty() ? "" : k.headers.begin()->second);
+  }
+}
+
+TEST_F(ServerTest, RunStreamsThePassesAndEndsWithTheProgramsFigure) {
+  const json started = PostJson("/api/runs", {{"answers", TypicalAnswers()}});
+  const std::string id = started["id"];
+  ASSERT_EQ(id.size(), 32u);
+  const std::vector<json> events = Events(id);
+  ASSERT_FALSE(events.empty());
+  const json& end = events.back();
+  EXPECT_EQ(end["type"], "end");
+  EXPECT_EQ(end["outcome"], "settled");
+  EXPECT_EQ(end["passes"], 26);
+  EXPECT_EQ(end["C"], "25.44548");
+  EXPECT_EQ(end["F"], "141100.89");
+  size_t passes = 0;
+  for (const json& e : events) passes += e["type"] == "pass";
+  EXPECT_EQ(passes, 26u);
+  // The run's files as coilfreq wrote them, and the zip of the four.
+  auto c = Client();
+  const auto report = c.Get(("/api/runs/" + id + "/files/output.txt").c_str());
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->status, 200);
+  EXPECT_NE(report->body.find(" 26000   C=25.44548       Err%=-0.000007       F=141100.89\r\n"), std::string::npos);
+  const auto zip = c.Get(("/api/runs/" + id + "/files/coilfreq-run.zip").c_str());
+  ASSERT_TRUE(zip);
+  EXPECT_EQ(zip->body.substr(0, 4), std::string("PK\x03\x04", 4));
+  EXPECT_NE(zip->body.find("soutput.xls"), std::string::npos);
+  // Leaving the page removes the run and its directory.
+  EXPECT_EQ(RunDirectories(), 1u);
+  PostJson("/api/runs/" + id + "/leave", json::object());
+  EXPECT_EQ(RunDirectories(), 0u);
+  EXPECT_EQ(c.Get(("/api/runs/" + id).c_str())->status, 404);
+}
+
+TEST_F(ServerTest, StopEndsARunAsCtrlCDoes) {
+  json answers = TypicalAnswers();
+  answers["array-size"] = "1500";  // passes of some seconds: far from settled when stopped
+  const std::string id = PostJson("/api/runs", {{"answers", answers}})["id"];
+  ASSERT_EQ(Events(id, "pass").back()["type"], "pass");
+  PostJson("/api/runs/" + id + "/stop", json::object());
+  const std::vector<json> events = Events(id);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["outcome"], "stopped");
+  // The run report keeps the passes written before the stop.
+  const auto report = Client().Get(("/api/runs/" + id + "/files/output.txt").c_str());
+  ASSERT_TRUE(report);
+  EXPECT_NE(report->body.find("   C="), std::string::npos);
+  EXPECT_GE(events.back()["passes"], 1);
+}
+
+TEST_F(ServerTest, RunsBeyondTheBoundAreRefused) {
+  json answers = TypicalAnswers();
+  answers["array-size"] = "1500";
+  std::vector<std::string> ids;
+  for (int i = 0; i < 4; ++i) ids.push_back(PostJson("/api/runs", {{"answers", answers}})["id"]);
+  // Two run at once; the others wait in the queue with their places.
+  const auto fifth = Post("/api/runs", json{{"answers", answers}}.dump());
+  ASSERT_TRUE(fifth);
+  EXPECT_EQ(fifth->status, 503);
+  for (const std::string& id : ids) PostJson("/api/runs/" + id + "/stop", json::object());
+  for (const std::string& id : ids) EXPECT_EQ(Events(id).back()["outcome"], "stopped");
+  // The last was told its place in the queue.
+  const std::vector<json> last = Events(ids.back());
+  EXPECT_TRUE(std::any_of(last.begin(), last.end(), [](const json& e) { return e["type"] == "queued" && e["place"] >= 1; }));
+}
+
+class KeptBriefly : public ServerTest {
+  int KeepFor() override { return 0; }
+};
+
+TEST_F(KeptBriefly, AnEndedRunsDirectoryIsRemovedWhenItsTimeIsOver) {
+  json answers = TypicalAnswers();
+  answers["array-size"] = "50";
+  const std::string id = PostJson("/api/runs", {{"answers", answers}})["id"];
+  EXPECT_EQ(Events(id).back()["type"], "end");
+  // The next request sweeps it away.
+  EXPECT_EQ(Client().Get(("/api/runs/" + id).c_str())->status, 404);
+  EXPECT_EQ(RunDirectories(), 0u);
+}
+
+// A standard edition with the converged mode, as its help and its last lines
+// will show it: the page offers the mode and shows the doubt it gives.
+class WithConvergedMode : public ServerTest {
+  std::string Coilfreq() override {
+    const fs::path stub = fs::temp_directory_path() / ("coilfreq-converged-stub-" + std::to_string(::getpid()));
+    std::ofstream(stub) << R"sh(#!/bin/sh
+if [ "$1" = --help ]; then echo "Usage: coilfreq [--converged]"; echo "  --converged  the figure on finer grids"; exit 0; fi
+cat > /dev/null
+echo " Pass     Ccalc (pF)          Change            Fcalc (Hz)"
+echo "  1000   C=20.00000       Err%=100.000000       F=150000.00"
+printf '  1000   C=20.00000       Err%%=100.000000       F=150000.00\r\n' > output.txt
+[ "$1" = --converged ] || exit 0
+echo " Electrostatic C=25.44000 pF       F=141100.00 Hz"
+echo " Gauss sphere C / electrostatic C=1.047000 (pi/3=1.047198)"
+echo " C = 25.44000 pF, between 25.40000 and 25.48000 on neighbouring grids"
+echo " F = 141100.00 Hz, between 141000.00 and 141200.00 on neighbouring grids"
+)sh";
+    fs::permissions(stub, fs::perms::owner_all);
+    stub_ = stub;
+    return stub.string();
+  }
+  void TearDown() override {
+    ServerTest::TearDown();
+    fs::remove(stub_);
+  }
+  fs::path stub_;
+};
+
+TEST_F(WithConvergedMode, IsOfferedAndItsDoubtShown) {
+  EXPECT_EQ(json::parse(Client().Get("/api/form")->body)["converged"], true);
+  // Today's coilfreq, which takes no options, offers nothing.
+  EXPECT_FALSE(OffersConvergedMode(COILFREQ_BIN));
+  const std::string id = PostJson("/api/runs", {{"answers", TypicalAnswers()}, {"converged", true}})["id"];
+  const json end = Events(id).back();
+  EXPECT_EQ(end["outcome"], "settled");
+  EXPECT_EQ(end["C"], "25.44000");
+  EXPECT_EQ(end["F"], "141100.00");
+  EXPECT_EQ(end["between"]["C"], json::array({"25.40000", "25.48000"}));
+  EXPECT_EQ(end["between"]["F"], json::array({"141000.00", "141200.00"}));
+  // Without the choice the program is started without the option.
+  const std::string plain = PostJson("/api/runs", {{"answers", TypicalAnswers()}})["id"];
+  const json plain_end = Events(plain).back();
+  EXPECT_EQ(plain_end["C"], "20.00000");
+  EXPECT_TRUE(plain_end["between"].empty());
+}
+
+}  // namespace
+}  // namespace coilfreq::web

@@ -1,0 +1,176 @@
+#include "web/web_main.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "web/server.h"
+
+#ifndef COILFREQ_VERSION
+#define COILFREQ_VERSION "0"
+#endif
+
+namespace coilfreq::web {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: coilfreq-web [--port N] [--host ADDR] [--open]\n"
+    "Serves a page for designing a Tesla coil and running the calculator on it, at\n"
+    "http://127.0.0.1:8080/ by default.  The page checks the answers by coilfreq's own\n"
+    "rules as they are typed, draws the coil as the grid will hold it, runs coilfreq\n"
+    "(beside this program) on them and shows its passes, its figure and the pictures\n"
+    "of coilfreq-plot.\n"
+    "\n"
+    "  --port N     listen on port N (default 8080; 0: any free port)\n"
+    "  --host ADDR  listen on the address ADDR (default 127.0.0.1, this machine only);\n"
+    "               anyone who reaches another address can run the calculator\n"
+    "  --open       start the desktop's browser on the page, where one is set\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Runs from the page: array sizes up to 2000, at most 30 minutes each (then\n"
+    "stopped as Ctrl-C stops coilfreq), a few at once and the rest queued; each in\n"
+    "a private directory, removed when its page is left or an hour after the run.\n"
+    "Ctrl-C ends the server, its runs and their directories.\n"
+    "\n"
+    "Example: coilfreq-web --port 8090\n";
+
+int Usage(const std::string& why) {
+  std::cerr << "coilfreq-web: " << why << "\nTry 'coilfreq-web --help'.\n";
+  return 2;
+}
+
+std::string BesideSelf(const char* name) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? name : (self.parent_path() / name).string();
+}
+
+bool IsExecutable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+// The desktop's browser, where a desktop is there to show it.
+void OpenBrowser(const std::string& address) {
+  if (!::getenv("DISPLAY") && !::getenv("WAYLAND_DISPLAY")) {
+    std::cerr << "coilfreq-web: no desktop to open a browser on; open " << address << " yourself\n";
+    return;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execlp("xdg-open", "xdg-open", address.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (pid > 0) std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
+}  // namespace
+
+int WebMain(int argc, const char* const* argv) {
+  ServerOptions options;
+  bool open = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const std::string& name, std::string& out) {
+      if (arg == name) {
+        if (i + 1 >= argc) return Usage("option '" + name + "' needs a value"), false;
+        out = argv[++i];
+        return true;
+      }
+      out = arg.substr(name.size() + 1);
+      return true;
+    };
+    std::string v;
+    if (arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "coilfreq-web " << COILFREQ_VERSION << "\n";
+      return 0;
+    } else if (arg == "--open") {
+      open = true;
+    } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
+      if (!value("--port", v)) return 2;
+      char* end = nullptr;
+      const long port = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || port < 0 || port > 65535) return Usage("invalid port '" + v + "'");
+      options.port = int(port);
+    } else if (arg == "--host" || arg.rfind("--host=", 0) == 0) {
+      if (!value("--host", v)) return 2;
+      if (v.empty()) return Usage("invalid host ''");
+      options.host = v;
+    } else {
+      return Usage("unrecognized argument '" + arg + "'");
+    }
+  }
+
+  options.runs.coilfreq = BesideSelf("coilfreq");
+  if (!IsExecutable(options.runs.coilfreq)) {
+    std::cerr << "coilfreq-web: " << options.runs.coilfreq << ": not found (coilfreq-web runs the coilfreq beside it)\n";
+    return 1;
+  }
+  options.runs.plot = BesideSelf("coilfreq-plot");
+  if (!IsExecutable(options.runs.plot)) options.runs.plot.clear();
+  options.runs.slots = std::max(1, std::min(4, int(std::thread::hardware_concurrency()) / 4));
+  options.offer_converged = OffersConvergedMode(options.runs.coilfreq);
+
+  // The runs' directories: one private directory for them all, removed at the end.
+  const char* tmp = ::getenv("TMPDIR");
+  std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/coilfreq-web-XXXXXX";
+  if (!::mkdtemp(base.data())) {
+    std::cerr << "coilfreq-web: cannot create a directory in " << (tmp && *tmp ? tmp : "/tmp") << "\n";
+    return 1;
+  }
+  options.runs.base = base;
+
+  // Ctrl-C and SIGTERM are waited for by one thread, which ends the server;
+  // every other thread, and so every run started, has them blocked.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  int status = 0;
+  {
+    const bool everywhere = options.host != "127.0.0.1" && options.host != "::1" && options.host != "localhost";
+    WebServer server(options);
+    std::string error;
+    if (server.Bind(error) < 0) {
+      std::cerr << "coilfreq-web: " << error << "\n";
+      status = 1;
+    } else {
+      std::cout << "coilfreq-web: serving " << server.Address() << " (Ctrl-C ends it)" << std::endl;
+      if (everywhere)
+        std::cerr << "coilfreq-web: warning: listening on " << options.host
+                  << ": anyone who reaches this address can run the calculator on this machine\n";
+      if (open) OpenBrowser(server.Address());
+      std::thread waiter([&server, ending] {
+        int sig = 0;
+        sigwait(&ending, &sig);
+        server.Stop();
+      });
+      server.Listen();
+      // Listen also ends when the server fails; the waiter is woken to end too.
+      ::kill(::getpid(), SIGTERM);
+      waiter.join();
+      std::cout << "coilfreq-web: ended" << std::endl;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(base, ec);
+  return status;
+}
+
+}  // namespace coilfreq::web
