@@ -145,8 +145,8 @@ TEST_F(ServerTest, PageAndFormAreServedFromTheProgram) {
   ASSERT_EQ(f["questions"].size(), 22u);
   EXPECT_EQ(f["questions"][3]["name"], "ceiling");
   EXPECT_EQ(f["questions"][3]["text"][0], "How HIGH is the CEILING?");
-  // Today's coilfreq has no converged mode to offer.
-  EXPECT_EQ(f["converged"], false);
+  // The standard edition offers its converged mode.
+  EXPECT_EQ(f["converged"], true);
   EXPECT_EQ(c.Get("/no-such-page")->status, 404);
 }
 
@@ -248,7 +248,6 @@ TEST_F(ServerTest, BadRequestsAreRefused) {
       {"/api/check", R"({"answers":{"colour":"red"}})", 400, "unknown answer: colour"},
       {"/api/check", R"({"answers":{"ceiling":96}})", 400, "ceiling: the answer is to be given as its text"},
       {"/api/check", std::string(kMaxBodyBytes + 1, ' '), 413, "the request's body is larger than 16384 bytes"},
-      {"/api/runs", R"({"answers":{},"converged":true})", 400, "converged: this coilfreq has no converged mode"},
       {"/api/parse", R"({})", 400, "text: the file's contents are needed"},
   };
   for (const Case& c : cases) {
@@ -401,8 +400,8 @@ echo " F = 141100.00 Hz, between 141000.00 and 141200.00 on neighbouring grids"
 
 TEST_F(WithConvergedMode, IsOfferedAndItsDoubtShown) {
   EXPECT_EQ(json::parse(Client().Get("/api/form")->body)["converged"], true);
-  // Today's coilfreq, which takes no options, offers nothing.
-  EXPECT_FALSE(OffersConvergedMode(COILFREQ_BIN));
+  // A program whose --help fails offers nothing.
+  EXPECT_FALSE(OffersConvergedMode("/bin/false"));
   const std::string id = PostJson("/api/runs", {{"answers", TypicalAnswers()}, {"converged", true}})["id"];
   const json end = Events(id).back();
   EXPECT_EQ(end["outcome"], "settled");
@@ -415,6 +414,18 @@ TEST_F(WithConvergedMode, IsOfferedAndItsDoubtShown) {
   const json plain_end = Events(plain).back();
   EXPECT_EQ(plain_end["C"], "20.00000");
   EXPECT_TRUE(plain_end["between"].empty());
+}
+
+// The real standard edition's converged run: its figure and the bounds of
+// its neighbouring grids, as `coilfreq --converged` prints them.
+TEST_F(ServerTest, ConvergedRunOfTheTypicalCoilShowsItsDoubt) {
+  const std::string id = PostJson("/api/runs", {{"answers", TypicalAnswers()}, {"converged", true}})["id"];
+  const json end = Events(id).back();
+  EXPECT_EQ(end["outcome"], "settled");
+  EXPECT_EQ(end["C"], "25.44893");
+  EXPECT_EQ(end["F"], "141091.34");
+  EXPECT_EQ(end["between"]["C"], json::array({"25.44893", "25.92665"}));
+  EXPECT_EQ(end["between"]["F"], json::array({"139785.44", "141091.34"}));
 }
 
 }  // namespace
