@@ -329,6 +329,13 @@ TEST_F(ServerTest, StopEndsARunAsCtrlCDoes) {
   answers["array-size"] = "1500";  // passes of some seconds: far from settled when stopped
   const std::string id = PostJson("/api/runs", {{"answers", answers}})["id"];
   ASSERT_EQ(Events(id, "pass").back()["type"], "pass");
+  // The pass line reaches the console a moment before its record reaches
+  // the disk: stop once the record is there, as a user who saw it would.
+  for (int tries = 0; tries < 1200; ++tries) {
+    const auto so_far = Client().Get(("/api/runs/" + id + "/files/output.txt").c_str());
+    if (so_far && so_far->body.find("   C=") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   PostJson("/api/runs/" + id + "/stop", json::object());
   const std::vector<json> events = Events(id);
   ASSERT_FALSE(events.empty());
