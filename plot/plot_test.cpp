@@ -104,8 +104,8 @@ TEST(PlotReading, LinesAcrossBufferBoundaries) {
   TempRun run;
   const fs::path p = run.dir() / "lines.txt";
   WriteFile(p, "0.500000 0.250000 \r\n .5  .25   \r\n\r\nshort\nlast line");
-  InputFile file(p.string());
-  LineReader reader(file.get(), 7);
+  InputFile file(p.string(), p.string());
+  LineReader reader(file.get(), 100, 7);
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.Next(line)) lines.emplace_back(line);
@@ -303,6 +303,7 @@ TEST(PlotPictures, LargeGridIsDownsampledKeepingThinElectrodes) {
   std::string report = ReadFile(kData / "standard" / "output.txt");
   report.replace(report.find("12.000000"), 9, "300.000000");  // ceiling
   report.replace(report.find("8.000000"), 8, "500.000000");   // walls
+  report.replace(report.find("Grid Size = 50.000000"), 21, "Grid Size = 400.000000");  // 387 x 387 cells at most
   WriteFile(run.dir() / "output.txt", report);
   auto write_map = [&](const char* name, long rows, long cols, const std::function<const char*(long, long)>& value) {
     std::ofstream out(run.dir() / name, std::ios::binary);
@@ -316,7 +317,7 @@ TEST(PlotPictures, LargeGridIsDownsampledKeepingThinElectrodes) {
             [&](long r, long c) { return r == ceil - 100 && c == wall + 123 ? "1 " : "0 "; });
   write_map("voutput.xls", ceil + 1, 2 * wall + 1, [](long, long) { return "0.000000 "; });
   write_map("soutput.xls", ceil - 1, 2 * (wall - 1),
-            [&](long r, long c) { return r == 10 && c == 20 ? "5.000000 " : "0.001000 "; });
+            [&](long r, long c) { return r == 10 && c == 20 ? "1.000000 " : "0.001000 "; });
   const Outcome o = RunPlot({run.str()});
   ASSERT_EQ(o.status, 0) << o.err;
   const Png geometry(run.dir() / "geometry.png"), field(run.dir() / "field.png");
@@ -404,9 +405,9 @@ TEST(PlotBadFiles, OneLineNamingTheFileAndLineAndNothingReplaced) {
        "output.txt line 26: no pass record yet (the first pass has not finished)"},
       {"classic", "output.txt", Replace(32, "C= 20.11", "C= 2O.11"),
        "output.txt line 32: not a pass record (sweeps, C=, change, F=)"},
-      {"classic", "output.txt", Replace(7, " 30 ", " 60 "),
-       "Voutput.xls: a room of 4 by 6 cells (wall by ceiling) does not fit the wall distance 20 and ceiling "
-       "distance 60 of DIR/output.txt"},
+      {"classic", "output.txt", Replace(8, " 20 ", " 40 "),
+       "Voutput.xls: a room of 4 by 6 cells (wall by ceiling) does not fit the wall distance 40 and ceiling "
+       "distance 30 of DIR/output.txt"},
       {"standard", "output.txt", Replace(7, "Wall Distance", "Wall"),
        "output.txt: no 'Wall Distance =' line in the header"},
   };
