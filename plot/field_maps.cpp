@@ -43,7 +43,11 @@ std::string Number(double v) {
 // The message for what the token reader could not take.
 std::string Unreadable(TokenReader::Item item, const TokenReader& reader, const std::string& shown,
                        std::string_view token, unsigned long long line_limit) {
-  if (item == TokenReader::Item::kTokenTooLong) return At(shown, reader.line_number()) + Quoted(token) + " is not a number";
+  if (item == TokenReader::Item::kTokenTooLong) {
+    std::string quoted = Quoted(token);  // the token's start; say that more follows
+    if (quoted.size() < 5 || quoted.compare(quoted.size() - 4, 3, "...") != 0) quoted.insert(quoted.size() - 1, "...");
+    return At(shown, reader.line_number()) + quoted + " is not a number";
+  }
   if (item == TokenReader::Item::kLineTooLong)
     return At(shown, reader.line_number()) + "longer than " + std::to_string(line_limit) +
            " bytes, more than any row of this run takes";

@@ -225,12 +225,10 @@ bool Tokens::Next(std::string_view& token) {
 std::string Quoted(std::string_view token) {
   constexpr size_t kMax = 24;
   std::string out = "'";
-  if (token.size() > kMax) {
-    out.append(token.substr(0, kMax));
-    out += "...";
-  } else {
-    out.append(token);
-  }
+  // Bytes that are not printable ASCII (the zeros of a sparse file, a
+  // binary's bytes) are shown as '?', so the message stays one plain line.
+  for (char c : token.substr(0, kMax)) out += c >= ' ' && c <= '~' ? c : '?';
+  if (token.size() > kMax) out += "...";
   out += "'";
   return out;
 }
