@@ -36,7 +36,7 @@ class InputFile {
 // ends the reading, so no file can make it hold more.
 class LineReader {
  public:
-  LineReader(std::FILE* file, size_t max_line, size_t buffer_size = size_t(1) << 20);
+  LineReader(std::FILE* file, size_t max_line, size_t buffer_size = size_t(1) << 16);
   // The next line, valid until the following call; false at the end of the
   // file, on a read error (failed()) or at a line longer than max_line
   // (too_long(), and line_number() is its number).
@@ -72,7 +72,7 @@ class LineReader {
 class TokenReader {
  public:
   enum class Item { kToken, kLineEnd, kEnd, kTokenTooLong, kLineTooLong, kReadError };
-  TokenReader(std::FILE* file, size_t max_token, size_t buffer_size = size_t(1) << 20);
+  TokenReader(std::FILE* file, size_t max_token, size_t buffer_size = size_t(1) << 16);
   // Bytes a line may take from now on, its line end not counted.
   void set_line_limit(unsigned long long bytes) { line_limit_ = bytes; }
   // The next item.  token is set for kToken (valid until the following call)
