@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     row += "\r\n";
     for (size_t r = 0; r < rows; ++r) dump += row;
   }
-  const plot::MapFiles files = fuzz::MapFilesIn(fuzz::PlotFile("diag.xls", dump), fuzz::PlotFile("voutput.xls", potential),
-                                                fuzz::PlotFile("soutput.xls", gradient));
+  const plot::MapFiles files =
+      fuzz::MapFilesIn(fuzz::PlotFile("diag.xls", dump), fuzz::PlotFile("voutput.xls", potential),
+                       fuzz::PlotFile("soutput.xls", gradient));
   fuzz::ReadAndCheckMaps(files, fuzz::SmallStandardRun());
   return 0;
 }

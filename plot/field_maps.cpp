@@ -284,8 +284,9 @@ bool ReadFieldMaps(const MapFiles& files, const RunReport& report, FieldPictures
     // inside is a grounded part whose induced charge the sphere counts.
     if (mark_top <= mark_bottom) {
       const double centre = (double(mark_top) + double(mark_bottom)) / 2.0, radius = (mark_bottom - mark_top) / 2.0;
+      const long reach = long(radius) + 1;  // columns either side of the axis
       for (long row = mark_top; row <= mark_bottom; ++row) {
-        for (long c = std::max(0L, wall - (mark_bottom - mark_top)); c < std::min(frame_cols, wall + (mark_bottom - mark_top) + 1); ++c) {
+        for (long c = std::max(0L, wall - reach); c <= std::min(frame_cols - 1, wall + reach); ++c) {
           if (!grounded[size_t(row) * size_t(frame_cols) + size_t(c)]) continue;
           const double dx = double(c - wall), dy = double(row) - centre;
           if (dx * dx + dy * dy < radius * radius)

@@ -505,7 +505,8 @@ TEST(PlotBadFiles, OneLineNamingTheFileAndLineAndNothingReplaced) {
        "voutput.xls line 2: '000000000000000000000000...' is not a number"},
       {"standard", "soutput.xls", Replace(3, "0.103750 ", "0.103750" + std::string(200, ' ')),
        "soutput.xls line 3: longer than 208 bytes, more than any row of this run takes"},
-      {"standard", "diag.xls", Replace(2, "0 0", std::string(30, '\0')), "diag.xls line 2: '????????????????????????...' is not a number"},
+      {"standard", "diag.xls", Replace(2, "0 0", std::string(30, '\0')),
+       "diag.xls line 2: '????????????????????????...' is not a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -549,7 +550,8 @@ TEST(PlotLimits, DamageIsRefusedWithinAMemoryLimit) {
        "soutput.xls line 10: a gradient of 1e+39 V/in"},
       {"zero", "voutput.xls", SymlinkTo("/dev/zero"), 2000000ull << 10,
        "voutput.xls: not a regular file (a character device)"},
-      {"sparse", "voutput.xls", sparse, 200ull << 20, "voutput.xls line 1: '????????????????????????...' is not a number"},
+      {"sparse", "voutput.xls", sparse, 200ull << 20,
+       "voutput.xls line 1: '????????????????????????...' is not a number"},
       // A line of 54 MB, six million values.
       {"wide", "voutput.xls", Replace(1, "0.000000 ", Repeated("0.000000 ", 6 << 20)), 200ull << 20,
        "voutput.xls line 1: more than 10001 values"},
@@ -587,7 +589,8 @@ TEST(PlotLimits, MemoryShortWhileDrawingIsOneLine) {
     std::istringstream lines(plot.Err());
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("Fontconfig ", 0) != 0) err += line + "\n";
-    if (status == 127 && err.find("error while loading shared libraries") != std::string::npos) continue;  // not started
+    // Too little for the libraries to be loaded: the program never started.
+    if (status == 127 && err.find("error while loading shared libraries") != std::string::npos) continue;
     if (status == 0) {
       ++drawn;
       EXPECT_EQ(err, "");
