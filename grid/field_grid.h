@@ -38,10 +38,18 @@ double FieldGridBytes(double xsize, double ysize);
 // Memory the process may still use, in bytes (the machine's available memory).
 double AvailableMemoryBytes();
 
-// True when the bytes a grid of xsize by ysize points takes (the arrays, or
-// the whole run's memory) fit in the available memory and its extents in
-// 32-bit indices; otherwise false, with the sentence that says why not in *error.
-bool GridFitsInMemory(double xsize, double ysize, double bytes, std::string* error);
+// Address space the process may still take before its own limit (RLIMIT_AS,
+// a shell's ulimit -v) stops it, in bytes: the limit less what it holds now;
+// infinity when it has no limit.
+double AddressSpaceLeftBytes();
+
+// True when a grid of xsize by ysize points can be had: its extents fit in
+// 32-bit indices, the bytes it takes (the arrays, or the whole run's memory)
+// fit in the available memory, and the least the run can make do with
+// (least_bytes: the arrays, and one thread's buffers) fit under the
+// process's address-space limit.  Otherwise false, with the sentence that
+// says why not in *error.
+bool GridFitsInMemory(double xsize, double ysize, double bytes, double least_bytes, std::string* error);
 
 // Creates the grid for a room of Wall by Ceil cells (whole numbers), every
 // potential 0 and every mask entry 0.  Returns nothing, with the reason in

@@ -1,8 +1,9 @@
 #include "plot/field_maps.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
-#include <functional>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -18,43 +19,85 @@ std::string Values(long n) { return std::to_string(n) + (n == 1 ? " value" : " v
 
 std::string Rows(long n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
 
-// Takes one row's values; returns an empty string, or why the row is refused.
-using RowSink = std::function<std::string(long row, const std::vector<double>& values)>;
+// The bytes a value of at most max_abs takes as a run writes it ("%lf " in
+// the standard edition, the classic format's sign, seven digits and blanks),
+// with room to spare for a hand-edited file; a longer token is not a number
+// a run writes.
+size_t ValueBytes(double max_abs) {
+  char text[400];
+  const int n = std::snprintf(text, sizeof text, "%.6f", max_abs);
+  return size_t(std::max(n, 1)) + 16;
+}
 
-// Reads a file of `rows` lines of `cols` values each and hands every row to
-// sink.  reference names the file whose size decides this one's (empty when
-// the shape was counted from this file itself).
-bool ReadRows(const std::string& path, const std::string& shown, long rows, long cols,
-              const std::string& reference, const RowSink& sink, std::string& error) {
-  InputFile file(path);
+// The longest line a row of cols such values can take.
+unsigned long long LineLimit(long cols, size_t value_bytes) {
+  return (unsigned long long)(std::max(cols, 0L)) * value_bytes + 64;
+}
+
+std::string Number(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+// The message for what the token reader could not take.
+std::string Unreadable(TokenReader::Item item, const TokenReader& reader, const std::string& shown,
+                       std::string_view token, unsigned long long line_limit) {
+  if (item == TokenReader::Item::kTokenTooLong) {
+    std::string quoted = Quoted(token);  // the token's start; say that more follows
+    if (quoted.size() < 5 || quoted.compare(quoted.size() - 4, 3, "...") != 0) quoted.insert(quoted.size() - 1, "...");
+    return At(shown, reader.line_number()) + quoted + " is not a number";
+  }
+  if (item == TokenReader::Item::kLineTooLong)
+    return At(shown, reader.line_number()) + "longer than " + std::to_string(line_limit) +
+           " bytes, more than any row of this run takes";
+  return shown + ": read error";
+}
+
+// Reads a file of `rows` lines of `cols` values each and hands every value
+// to sink(row, column, value, why), which returns false with the reason when
+// it refuses it.  reference names the file whose size decides this one's
+// (empty when the shape was counted from this file itself).
+template <class Sink>
+bool ReadRows(const std::string& path, const std::string& shown, long rows, long cols, double max_abs,
+              const std::string& reference, Sink&& sink, std::string& error) {
+  InputFile file(path, shown);
   if (file.get() == nullptr) {
-    error = shown + ": cannot open (" + file.open_error() + ")";
+    error = file.error();
     return false;
   }
-  LineReader reader(file.get());
-  std::vector<double> values;
-  values.reserve(size_t(cols));
-  std::string_view line;
-  long row = 0;
-  while (reader.Next(line)) {
+  const size_t value_bytes = ValueBytes(max_abs);
+  const unsigned long long line_limit = LineLimit(cols, value_bytes);
+  TokenReader reader(file.get(), value_bytes);
+  reader.set_line_limit(line_limit);
+  std::string why;
+  std::string_view token;
+  long row = 0, count = 0;
+  for (;;) {
+    const TokenReader::Item item = reader.Next(token);
+    if (item == TokenReader::Item::kEnd) break;
+    if (item != TokenReader::Item::kToken && item != TokenReader::Item::kLineEnd) {
+      error = Unreadable(item, reader, shown, token, line_limit);
+      return false;
+    }
     const long n = reader.line_number();
     if (row == rows) {
       error = At(shown, n) + "more rows than the " + std::to_string(rows) +
               (reference.empty() ? "" : " that " + reference + " calls for");
       return false;
     }
-    values.clear();
-    Tokens tokens(line);
-    std::string_view token;
-    long count = 0;
-    while (tokens.Next(token)) {
+    if (item == TokenReader::Item::kToken) {
       double v;
       if (!ParseNumber(token, v)) {
         error = At(shown, n) + Quoted(token) + " is not a number";
         return false;
       }
-      if (count < cols) values.push_back(v);
+      if (count < cols && !sink(row, count, v, why)) {
+        error = At(shown, n) + why;
+        return false;
+      }
       ++count;
+      continue;
     }
     if (count != cols) {
       if (row == 0 && !reference.empty())
@@ -65,23 +108,15 @@ bool ReadRows(const std::string& path, const std::string& shown, long rows, long
         error = At(shown, n) + "ragged row: " + Values(count) + ", but line 1 has " + std::to_string(cols);
       return false;
     }
-    const std::string refused = sink(row, values);
-    if (!refused.empty()) {
-      error = At(shown, n) + refused;
-      return false;
-    }
     ++row;
-  }
-  if (reader.failed()) {
-    error = shown + ": read error";
-    return false;
+    count = 0;
   }
   if (reader.bytes() == 0 && rows > 0) {
     error = shown + ": empty file";
     return false;
   }
   if (row < rows) {
-    error = At(shown, reader.line_number() + 1) + "the file ends after " + Rows(row) + ", but " +
+    error = At(shown, reader.lines() + 1) + "the file ends after " + Rows(row) + ", but " +
             (reference.empty() ? std::string("it had ") + std::to_string(rows)
                                : reference + " calls for " + std::to_string(rows));
     return false;
@@ -91,113 +126,172 @@ bool ReadRows(const std::string& path, const std::string& shown, long rows, long
 
 }  // namespace
 
-bool ScanPotentialMap(const MapFiles& files, long& wall, long& ceil, std::string& error) {
+MapRanges RangesFor(const RunReport& report, long wall) {
+  MapRanges r;
+  // Every point the grid holds is 0 V, the top voltage or a point of the
+  // secondary's profile between them, and the sweeps only ever average
+  // neighbours.  The secondary voltage correction rescales the profile so
+  // that its top is at the top voltage again, which can lift the points
+  // below above it (by a fifth in the oddest coils tried); half the top
+  // voltage above and a hundredth below leave room for that and nothing
+  // else.
+  r.potential_low = -0.01 * report.top_voltage;
+  r.potential_high = 1.5 * report.top_voltage;
+  // A gradient value is the mean of four differences of potentials, each at
+  // most the range above, times the cells per user unit: the wall of `wall`
+  // cells is floor(scale x Wall Distance + 1/2) of them, and the header's
+  // figure is rounded to six decimals (the classic edition's to seven digits).
+  const double wall_distance = report.edition == Edition::kStandard
+                                   ? std::max(report.wall - 5e-7, report.wall * 1e-3)
+                                   : report.wall * (1 - 1e-6);
+  const double cells_per_unit = (double(wall) + 0.5) / wall_distance;
+  r.gradient_high = (r.potential_high - r.potential_low) * cells_per_unit * (1 + 1e-5) + 1e-6;
+  return r;
+}
+
+bool ScanPotentialMap(const MapFiles& files, const RunReport& report, long& wall, long& ceil, std::string& error) {
   const std::string& shown = files.potential_shown;
-  InputFile file(files.potential);
+  InputFile file(files.potential, shown);
   if (file.get() == nullptr) {
-    error = shown + ": cannot open (" + file.open_error() + ")";
+    error = file.error();
     return false;
   }
-  LineReader reader(file.get());
-  std::string_view line;
+  // The widest room the grid can give has a single row of cells above the
+  // floor; its rows hold 2 Wall + 1 values.
+  const double cells_bound = RoomCellsBound(report);
+  const long max_wall = long(2 * cells_bound + 0.5);
+  const long max_cols = 2 * max_wall + 1;
+  const size_t value_bytes = ValueBytes(RangesFor(report, 1).potential_high);
+  unsigned long long line_limit = LineLimit(max_cols, value_bytes);
+  TokenReader reader(file.get(), value_bytes);
+  reader.set_line_limit(line_limit);
+  std::string_view token;
   long cols = 0;
-  while (reader.Next(line)) {
-    if (reader.line_number() > 1) continue;
-    Tokens tokens(line);
-    std::string_view token;
-    while (tokens.Next(token)) ++cols;
-  }
-  if (reader.failed()) {
-    error = shown + ": read error";
-    return false;
+  long max_rows = 0;  // once the first row is counted
+  for (;;) {
+    const TokenReader::Item item = reader.Next(token);
+    if (item == TokenReader::Item::kEnd) break;
+    if (item != TokenReader::Item::kToken && item != TokenReader::Item::kLineEnd) {
+      error = Unreadable(item, reader, shown, token, line_limit);
+      return false;
+    }
+    if (reader.lines() == 0 && item == TokenReader::Item::kToken) {
+      if (++cols > max_cols) {
+        error = At(shown, 1) + "more than " + Values(max_cols) + ", more than a row of the grid of " +
+                files.report_shown + " holds";
+        return false;
+      }
+      continue;
+    }
+    if (item != TokenReader::Item::kLineEnd) continue;
+    if (reader.lines() == 1) {
+      // A row runs from wall to wall through the axis: 2 Wall + 1 values.
+      if (cols < 3 || cols % 2 == 0) {
+        error = At(shown, 1) + Values(cols) + "; a row holds 2 x wall + 1 values, an odd number of at least 3";
+        return false;
+      }
+      wall = (cols - 1) / 2;
+      max_rows = long(cells_bound / (double(wall) - 0.5) + 0.5) + 1;
+      line_limit = LineLimit(cols, value_bytes);
+      reader.set_line_limit(line_limit);
+    } else if (reader.lines() > max_rows) {
+      error = At(shown, reader.lines()) + "more rows than the " + std::to_string(max_rows) + " the grid of " +
+              files.report_shown + " holds with rows of " + std::to_string(cols) + " values";
+      return false;
+    }
   }
   if (reader.bytes() == 0) {
     error = shown + ": empty file";
     return false;
   }
-  // A row runs from wall to wall through the axis: 2 Wall + 1 values.
-  if (cols < 3 || cols % 2 == 0) {
-    error = At(shown, 1) + Values(cols) + "; a row holds 2 x wall + 1 values, an odd number of at least 3";
-    return false;
-  }
   // Floor to ceiling: Ceil + 1 rows.
-  if (reader.line_number() < 2) {
+  if (reader.lines() < 2) {
     error = shown + ": only one row; the map runs from the floor to the ceiling, at least 2 rows";
     return false;
   }
-  wall = (cols - 1) / 2;
-  ceil = reader.line_number() - 1;
+  ceil = reader.lines() - 1;
   return true;
 }
 
-bool ReadFieldMaps(const MapFiles& files, FieldPictures& pictures, std::string& error) {
+bool ReadFieldMaps(const MapFiles& files, const RunReport& report, FieldPictures& pictures, std::string& error) {
   const long wall = pictures.wall;
   const long ceil = pictures.ceil;
   const Binning& b = pictures.bins;
   const size_t nbins = size_t(b.bins_w) * size_t(b.bins_h);
   const long frame_cols = 2 * wall + 1;
   const long frame_rows = ceil + 1;
+  const MapRanges ranges = RangesFor(report, wall);
   std::vector<long> frame_bin_x(static_cast<size_t>(frame_cols));
   for (long c = 0; c < frame_cols; ++c) frame_bin_x[size_t(c)] = b.BinX(c);
+  // Figures beyond a 32-bit float's range (a gradient of a huge top voltage
+  // on a tiny cell) are drawn at its largest.
+  auto to_float = [](double v) { return float(std::clamp(v, -double(FLT_MAX), double(FLT_MAX))); };
 
-  // Points at 0 V, from the potential map, for the grounded parts below.
-  std::vector<bool> zero_volts(size_t(frame_cols) * size_t(frame_rows), false);
+  // A bit a lattice point: first the points at 0 V, from the potential map;
+  // then, with the dump, only those of them that are fixed, the grounded
+  // parts whose induced charge the Gauss sphere counts when they lie inside
+  // its circle.
+  std::vector<bool> grounded(size_t(frame_cols) * size_t(frame_rows), false);
 
   // Potential map: the whole frame.
   {
     std::vector<double> sum(nbins, 0.0);
     std::vector<uint32_t> count(nbins, 0);
-    auto sink = [&](long row, const std::vector<double>& v) {
-      const size_t base = size_t(b.BinY(row)) * size_t(b.bins_w);
-      for (long c = 0; c < frame_cols; ++c) {
-        const size_t i = base + size_t(frame_bin_x[size_t(c)]);
-        sum[i] += v[size_t(c)];
-        ++count[i];
-        zero_volts[size_t(row) * size_t(frame_cols) + size_t(c)] = v[size_t(c)] == 0;
+    const std::string range = Number(ranges.potential_low) + " to " + Number(ranges.potential_high) +
+                              " V, what a run of top voltage " + Number(report.top_voltage) + " V holds";
+    auto sink = [&](long row, long c, double v, std::string& why) {
+      if (!(v >= ranges.potential_low && v <= ranges.potential_high)) {
+        why = "a potential of " + Number(v) + " V is outside " + range;
+        return false;
       }
-      return std::string();
+      const size_t i = size_t(b.BinY(row)) * size_t(b.bins_w) + size_t(frame_bin_x[size_t(c)]);
+      sum[i] += v;
+      ++count[i];
+      grounded[size_t(row) * size_t(frame_cols) + size_t(c)] = v == 0;
+      return true;
     };
-    if (!ReadRows(files.potential, files.potential_shown, frame_rows, frame_cols, "", sink, error)) return false;
+    if (!ReadRows(files.potential, files.potential_shown, frame_rows, frame_cols, ranges.potential_high, "", sink,
+                  error))
+      return false;
     pictures.potential.assign(nbins, 0.0f);
     for (size_t i = 0; i < nbins; ++i)
-      if (count[i] > 0) pictures.potential[i] = float(sum[i] / count[i]);
+      if (count[i] > 0) pictures.potential[i] = to_float(sum[i] / count[i]);
   }
 
   // Geometry dump: the same frame, mask values -1, 0, 1.
   {
     // bit 0: a fixed point, bit 1: a Gauss mark, bit 2: a grounded point inside the circle
     std::vector<uint8_t> flags(nbins, 0);
-    std::vector<std::pair<long, long>> grounded;  // fixed points at 0 V: (row, column)
     long mark_top = frame_rows, mark_bottom = -1;  // rows of the highest and lowest marks
-    auto sink = [&](long row, const std::vector<double>& v) {
-      const size_t base = size_t(b.BinY(row)) * size_t(b.bins_w);
-      for (long c = 0; c < frame_cols; ++c) {
-        const double m = v[size_t(c)];
-        if (m != 0 && m != 1 && m != -1) {
-          char text[64];
-          std::snprintf(text, sizeof text, "%g", m);
-          return "value " + std::string(text) + " is not a mask value (-1, 0 or 1)";
-        }
-        const size_t i = base + size_t(frame_bin_x[size_t(c)]);
-        if (m > 0) flags[i] |= 1;
-        if (m < 0) flags[i] |= 2;
-        if (m > 0 && zero_volts[size_t(row) * size_t(frame_cols) + size_t(c)]) grounded.emplace_back(row, c);
-        if (m < 0) mark_top = std::min(mark_top, row), mark_bottom = std::max(mark_bottom, row);
+    auto sink = [&](long row, long c, double m, std::string& why) {
+      if (m != 0 && m != 1 && m != -1) {
+        why = "value " + Number(m) + " is not a mask value (-1, 0 or 1)";
+        return false;
       }
-      return std::string();
+      const size_t i = size_t(b.BinY(row)) * size_t(b.bins_w) + size_t(frame_bin_x[size_t(c)]);
+      if (m > 0) flags[i] |= 1;
+      if (m < 0) flags[i] |= 2;
+      const size_t point = size_t(row) * size_t(frame_cols) + size_t(c);
+      if (!(m > 0)) grounded[point] = false;
+      if (m < 0) mark_top = std::min(mark_top, row), mark_bottom = std::max(mark_bottom, row);
+      return true;
     };
     const std::string reference = files.potential_shown + " (" + Rows(frame_rows) + " of " + Values(frame_cols) + ")";
-    if (!ReadRows(files.dump, files.dump_shown, frame_rows, frame_cols, reference, sink, error)) return false;
+    if (!ReadRows(files.dump, files.dump_shown, frame_rows, frame_cols, 1, reference, sink, error)) return false;
     // The Gauss circle's marks reach from half a cell inside its lowest point
     // to half a cell inside its highest, both on the axis: their middle is its
     // centre and half their span its radius.  A fixed point at 0 V strictly
     // inside is a grounded part whose induced charge the sphere counts.
     if (mark_top <= mark_bottom) {
       const double centre = (double(mark_top) + double(mark_bottom)) / 2.0, radius = (mark_bottom - mark_top) / 2.0;
-      for (const auto& [row, c] : grounded) {
-        const double dx = double(c - wall), dy = double(row) - centre;
-        if (dx * dx + dy * dy < radius * radius)
-          flags[size_t(b.BinY(row)) * size_t(b.bins_w) + size_t(frame_bin_x[size_t(c)])] |= 4;
+      const long reach = long(radius) + 1;  // columns either side of the axis
+      for (long row = mark_top; row <= mark_bottom; ++row) {
+        for (long c = std::max(0L, wall - reach); c <= std::min(frame_cols - 1, wall + reach); ++c) {
+          if (!grounded[size_t(row) * size_t(frame_cols) + size_t(c)]) continue;
+          const double dx = double(c - wall), dy = double(row) - centre;
+          if (dx * dx + dy * dy < radius * radius)
+            flags[size_t(b.BinY(row)) * size_t(b.bins_w) + size_t(frame_bin_x[size_t(c)])] |= 4;
+        }
       }
     }
     pictures.mask.assign(nbins, MaskKind::kFree);
@@ -223,23 +317,29 @@ bool ReadFieldMaps(const MapFiles& files, FieldPictures& pictures, std::string& 
     pictures.gradient.assign(nbins, none);
     float max = 0;
     float min_positive = std::numeric_limits<float>::infinity();
-    auto sink = [&](long row, const std::vector<double>& v) {
-      const size_t base = size_t(b.BinY(row + 1)) * size_t(b.bins_w);
-      for (long j = 0; j < cols; ++j) {
-        const float g = float(v[size_t(j)]);
-        float& cell = pictures.gradient[base + size_t(bin_x[size_t(j)])];
-        cell = std::max(cell, g);
-        if (j == wall - 2) {
-          float& axis = pictures.gradient[base + size_t(axis_bin)];
-          axis = std::max(axis, g);
-        }
-        max = std::max(max, g);
-        if (g > 0) min_positive = std::min(min_positive, g);
+    const std::string range = "0 to " + Number(ranges.gradient_high) + " V/" + report.unit +
+                              ", what a run of top voltage " + Number(report.top_voltage) + " V holds on cells of " +
+                              Number(report.wall / double(wall)) + " " + report.unit;
+    auto sink = [&](long row, long j, double v, std::string& why) {
+      if (!(v >= 0 && v <= ranges.gradient_high)) {
+        why = "a gradient of " + Number(v) + " V/" + report.unit + " is outside " + range;
+        return false;
       }
-      return std::string();
+      const size_t base = size_t(b.BinY(row + 1)) * size_t(b.bins_w);
+      const float g = to_float(v);
+      float& cell = pictures.gradient[base + size_t(bin_x[size_t(j)])];
+      cell = std::max(cell, g);
+      if (j == wall - 2) {
+        float& axis = pictures.gradient[base + size_t(axis_bin)];
+        axis = std::max(axis, g);
+      }
+      max = std::max(max, g);
+      if (g > 0) min_positive = std::min(min_positive, g);
+      return true;
     };
     const std::string reference = files.potential_shown + " (" + Rows(frame_rows) + " of " + Values(frame_cols) + ")";
-    if (!ReadRows(files.gradient, files.gradient_shown, rows, cols, reference, sink, error)) return false;
+    if (!ReadRows(files.gradient, files.gradient_shown, rows, cols, ranges.gradient_high, reference, sink, error))
+      return false;
     for (float& g : pictures.gradient)
       if (g == none) g = std::numeric_limits<float>::quiet_NaN();
     pictures.gradient_max = max;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "plot/run_report.h"
+
 namespace coilfreq::plot {
 
 // How lattice points fall into bins: a bin holds one point when the picture has
@@ -49,15 +51,28 @@ struct FieldPictures {
 struct MapFiles {
   std::string dump, potential, gradient;                      // paths
   std::string dump_shown, potential_shown, gradient_shown;    // as named in messages
+  std::string report_shown;                                   // the run report, as named in messages
 };
 
-// The room's size in cells from the potential map: counts its rows and the
-// values of its first row without parsing them all.
-bool ScanPotentialMap(const MapFiles& files, long& wall, long& ceil, std::string& error);
+// What a run's maps can hold, from its report: potentials from a little
+// below 0 to half as much again as the top voltage, and gradients up to that
+// range across one cell.
+struct MapRanges {
+  double potential_low = 0, potential_high = 0;  // volts
+  double gradient_high = 0;                      // volts per user unit
+};
+MapRanges RangesFor(const RunReport& report, long wall);
 
-// Reads the three files into bins.  pictures.wall, .ceil and .bins must be set
-// (from ScanPotentialMap and the picture's layout).  On failure returns false
-// and a one-line message naming the file and the line.
-bool ReadFieldMaps(const MapFiles& files, FieldPictures& pictures, std::string& error);
+// The room's size in cells from the potential map: counts its rows and the
+// values of its first row without parsing them all, and stops as soon as the
+// map is larger than the report's grid can give (GridHoldsRoom).
+bool ScanPotentialMap(const MapFiles& files, const RunReport& report, long& wall, long& ceil, std::string& error);
+
+// Reads the three files into bins, refusing any value a run of the report
+// cannot write.  pictures.wall, .ceil and .bins must be set (from
+// ScanPotentialMap and the picture's layout).  Memory is the bins, a row's
+// bin indices and a bit a lattice point.  On failure returns false and a
+// one-line message naming the file and the line.
+bool ReadFieldMaps(const MapFiles& files, const RunReport& report, FieldPictures& pictures, std::string& error);
 
 }  // namespace coilfreq::plot

@@ -2,5 +2,11 @@
 #include <iostream>
 
 #include "plot/plot_main.h"
+#include "run/console_output.h"
 
-int main(int argc, char** argv) { return coilfreq::plot::PlotMain(argc, argv, std::cout, std::cerr); }
+// What the reading and drawing leave uncaught (memory running out) ends the
+// program with one line and status 1, as in the calculators, never an abort.
+int main(int argc, char** argv) {
+  return coilfreq::RunConsoleProgram(
+      "coilfreq-plot", [&](std::ostream& out) { return coilfreq::plot::PlotMain(argc, argv, out, std::cerr); });
+}

@@ -344,7 +344,10 @@ void DrawField(cairo_t* cr, const Layout& l, const RunReport& r, const FieldPict
   DrawAxes(cr, l, r, f.wall, f.ceil);
   std::vector<std::pair<double, std::string>> labels;
   std::vector<double> marks;
-  for (double k = std::ceil(llo - 1e-9); k <= lhi + 1e-9; ++k) labels.emplace_back(t_of(std::pow(10.0, k)), FormatValue(std::pow(10.0, k)));
+  // A label a decade, five or six of them; the bound keeps the loop short
+  // should a figure ever be infinite.
+  for (double k = std::ceil(llo - 1e-9); k <= lhi + 1e-9 && labels.size() < 100; ++k)
+    labels.emplace_back(t_of(std::pow(10.0, k)), FormatValue(std::pow(10.0, k)));
   if (labels.size() < 2) {
     labels = {{0.0, FormatValue(lo)}, {1.0, FormatValue(hi)}};
   }

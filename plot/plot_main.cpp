@@ -63,9 +63,10 @@ int PlotMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
   files.dump = files.dump_shown = in_dir(classic ? "Diag.xls" : "diag.xls");
   files.potential = files.potential_shown = in_dir(classic ? "Voutput.xls" : "voutput.xls");
   files.gradient = files.gradient_shown = in_dir(classic ? "Soutput.xls" : "soutput.xls");
+  files.report_shown = report_path;
 
   FieldPictures pictures;
-  if (!ScanPotentialMap(files, pictures.wall, pictures.ceil, error)) return fail(error);
+  if (!ScanPotentialMap(files, report, pictures.wall, pictures.ceil, error)) return fail(error);
   // Both sides of the room were rounded to whole cells with one scale, so the
   // map's shape follows the header's within a cell or two; a map of another
   // run's room does not.
@@ -79,7 +80,7 @@ int PlotMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
   }
   const Layout layout = ChooseLayout(pictures.wall, pictures.ceil);
   pictures.bins = BinningFor(layout);
-  if (!ReadFieldMaps(files, pictures, error)) return fail(error);
+  if (!ReadFieldMaps(files, report, pictures, error)) return fail(error);
 
   std::vector<std::string> written;
   if (!WritePictures(dir, svg, report, pictures, layout, written, error)) return fail(error);

@@ -5,7 +5,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "plot/plot_main.h"
 #include "plot/run_report.h"
 #include "plot/text_input.h"
+#include "tests/background_program.h"
 #include "tests/files.h"
 
 namespace coilfreq::plot {
@@ -38,6 +41,7 @@ const fs::path kKeptRuns = COILFREQ_TEST_DATA;
 
 using coilfreq::testing::ReadFile;
 using coilfreq::testing::WriteFile;
+using coilfreq::testing::BackgroundProgram;
 
 // A fresh directory, removed afterwards; optionally a copy of a fixture run.
 class TempRun {
@@ -104,8 +108,8 @@ TEST(PlotReading, LinesAcrossBufferBoundaries) {
   TempRun run;
   const fs::path p = run.dir() / "lines.txt";
   WriteFile(p, "0.500000 0.250000 \r\n .5  .25   \r\n\r\nshort\nlast line");
-  InputFile file(p.string());
-  LineReader reader(file.get(), 7);
+  InputFile file(p.string(), p.string());
+  LineReader reader(file.get(), 100, 7);
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.Next(line)) lines.emplace_back(line);
@@ -303,6 +307,7 @@ TEST(PlotPictures, LargeGridIsDownsampledKeepingThinElectrodes) {
   std::string report = ReadFile(kData / "standard" / "output.txt");
   report.replace(report.find("12.000000"), 9, "300.000000");  // ceiling
   report.replace(report.find("8.000000"), 8, "500.000000");   // walls
+  report.replace(report.find("Grid Size = 50.000000"), 21, "Grid Size = 400.000000");  // 387 x 387 cells at most
   WriteFile(run.dir() / "output.txt", report);
   auto write_map = [&](const char* name, long rows, long cols, const std::function<const char*(long, long)>& value) {
     std::ofstream out(run.dir() / name, std::ios::binary);
@@ -316,7 +321,7 @@ TEST(PlotPictures, LargeGridIsDownsampledKeepingThinElectrodes) {
             [&](long r, long c) { return r == ceil - 100 && c == wall + 123 ? "1 " : "0 "; });
   write_map("voutput.xls", ceil + 1, 2 * wall + 1, [](long, long) { return "0.000000 "; });
   write_map("soutput.xls", ceil - 1, 2 * (wall - 1),
-            [&](long r, long c) { return r == 10 && c == 20 ? "5.000000 " : "0.001000 "; });
+            [&](long r, long c) { return r == 10 && c == 20 ? "1.000000 " : "0.001000 "; });
   const Outcome o = RunPlot({run.str()});
   ASSERT_EQ(o.status, 0) << o.err;
   const Png geometry(run.dir() / "geometry.png"), field(run.dir() / "field.png");
@@ -369,9 +374,48 @@ std::function<void(const fs::path&)> AppendToEveryLine(std::string more) {
   };
 }
 
+// Puts something other than a regular file in the file's place.
+std::function<void(const fs::path&)> SymlinkTo(std::string target) {
+  return [=](const fs::path& p) {
+    fs::remove(p);
+    fs::create_symlink(target, p);
+  };
+}
+
+// Replaces the first value on line (1-based) of the file.
+std::function<void(const fs::path&)> FirstValue(int line, std::string with) {
+  return [=](const fs::path& p) {
+    std::string text = ReadFile(p);
+    size_t start = 0;
+    for (int i = 1; i < line; ++i) start = text.find('\n', start) + 1;
+    text.replace(start, text.find(' ', start) - start, with);
+    WriteFile(p, text);
+  };
+}
+
+std::string Repeated(const std::string& text, size_t n) {
+  std::string all;
+  for (size_t i = 0; i < n; ++i) all += text;
+  return all;
+}
+
+// Appends n copies of text to the file.
+std::function<void(const fs::path&)> Append(std::string text, size_t n) {
+  return [=](const fs::path& p) { WriteFile(p, ReadFile(p) + Repeated(text, n)); };
+}
+
 TEST(PlotBadFiles, OneLineNamingTheFileAndLineAndNothingReplaced) {
   auto remove = [](const fs::path& p) { fs::remove(p); };
   auto empty = [](const fs::path& p) { WriteFile(p, ""); };
+  auto fifo = [](const fs::path& p) {
+    fs::remove(p);
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+  };
+  auto directory = [](const fs::path& p) {
+    fs::remove(p);
+    fs::create_directory(p);
+  };
+  const std::string nine_zeros = "0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 \r\n";
   const struct {
     const char* fixture;
     const char* file;
@@ -404,11 +448,65 @@ TEST(PlotBadFiles, OneLineNamingTheFileAndLineAndNothingReplaced) {
        "output.txt line 26: no pass record yet (the first pass has not finished)"},
       {"classic", "output.txt", Replace(32, "C= 20.11", "C= 2O.11"),
        "output.txt line 32: not a pass record (sweeps, C=, change, F=)"},
-      {"classic", "output.txt", Replace(7, " 30 ", " 60 "),
-       "Voutput.xls: a room of 4 by 6 cells (wall by ceiling) does not fit the wall distance 20 and ceiling "
-       "distance 60 of DIR/output.txt"},
+      {"classic", "output.txt", Replace(8, " 20 ", " 40 "),
+       "Voutput.xls: a room of 4 by 6 cells (wall by ceiling) does not fit the wall distance 40 and ceiling "
+       "distance 30 of DIR/output.txt"},
       {"standard", "output.txt", Replace(7, "Wall Distance", "Wall"),
        "output.txt: no 'Wall Distance =' line in the header"},
+      // What no run writes, though each value is a number: outside the
+      // dialogue's limits, outside the top voltage's range, larger than the
+      // header's grid.
+      {"standard", "output.txt", Replace(7, "8.000000", "1e-320"),
+       "output.txt line 7: Wall Distance = 1e-320 is not a length a run holds (a 32-bit float above 0, 1.4e-45 to "
+       "3.4e+38)"},
+      {"classic", "output.txt", Replace(7, " 30 ", " 1E+39 "),
+       "output.txt line 7: Ceiling Distance = 1E+39 is not a length a run holds (a 32-bit float above 0, 1.4e-45 to "
+       "3.4e+38)"},
+      {"standard", "output.txt", Replace(6, "12.000000", "16.500000"),
+       "output.txt line 6: a ceiling distance of 16.5 is more than twice the wall distance 8 (line 7), which the "
+       "dialogue refuses"},
+      {"standard", "output.txt", Replace(24, "1.000000", "0.500000"),
+       "output.txt line 24: Top Voltage = 0.500000 is not the dialogue's top voltages, 1 to 3.4e+38"},
+      {"standard", "output.txt", Replace(3, "50.000000", "49.000000"),
+       "output.txt line 3: Grid Size = 49.000000 is not the dialogue's array sizes, 50 to 100000"},
+      {"classic", "output.txt", Replace(5, ".3937", "2.5"),
+       "output.txt line 5: Scale Multiplier = 2.5 is not the factor of one of the dialogue's units (mm, cm, in, ft, m)"},
+      {"standard", "output.txt", Replace(4, "Scale Multiplier", "Scale"),
+       "output.txt: no 'Scale Multiplier =' line in the header"},
+      {"standard", "voutput.xls", Replace(4, "0.850000", "5.000000"),
+       "voutput.xls line 4: a potential of 5 V is outside -0.01 to 1.5 V, what a run of top voltage 1 V holds"},
+      {"classic", "Voutput.xls", Replace(3, " 450 ", " 1E+30 "),
+       "Voutput.xls line 3: a potential of 1e+30 V is outside -10 to 1500 V, what a run of top voltage 1000 V holds"},
+      {"standard", "voutput.xls", Replace(2, "0.100000", "-0.100000"),
+       "voutput.xls line 2: a potential of -0.1 V is outside -0.01 to 1.5 V, what a run of top voltage 1 V holds"},
+      {"standard", "soutput.xls", Replace(2, "0.137500", "1e39"),
+       "soutput.xls line 2: a gradient of 1e+39 V/in is outside 0 to 0.849385 V/in, what a run of top voltage 1 V "
+       "holds on cells of 2 in"},
+      {"classic", "Soutput.xls", Replace(1, " 20 ", " 1E+20 "),
+       "Soutput.xls line 1: a gradient of 1e+20 V/cm is outside 0 to 339.754 V/cm, what a run of top voltage 1000 V "
+       "holds on cells of 5 cm"},
+      {"classic", "Soutput.xls", Replace(1, " 20 ", "-20 "),
+       "Soutput.xls line 1: a gradient of -20 V/cm is outside 0 to 339.754 V/cm, what a run of top voltage 1000 V "
+       "holds on cells of 5 cm"},
+      // The grid of 50 holds a room of (wall - 1/2) (ceil - 1/2) <= 2500
+      // cells: rows of at most 10001 values, and 715 rows of 9.
+      {"standard", "voutput.xls", Replace(1, "0.000000 ", Repeated("0 ", 10002)),
+       "voutput.xls line 1: more than 10001 values, more than a row of the grid of DIR/output.txt holds"},
+      {"standard", "voutput.xls", Append(nine_zeros, 720),
+       "voutput.xls line 716: more rows than the 715 the grid of DIR/output.txt holds with rows of 9 values"},
+      // Not a regular file, or lines and numbers longer than a run writes.
+      {"standard", "voutput.xls", SymlinkTo("/dev/zero"), "voutput.xls: not a regular file (a character device)"},
+      {"classic", "Soutput.xls", SymlinkTo("/dev/urandom"), "Soutput.xls: not a regular file (a character device)"},
+      {"standard", "diag.xls", fifo, "diag.xls: not a regular file (a FIFO)"},
+      {"standard", "output.txt", directory, "output.txt: not a regular file (a directory)"},
+      {"standard", "output.txt", Replace(26, "\r\n", std::string(5000, ' ') + "\r\n"),
+       "output.txt line 26: longer than any line a run writes (over 4096 bytes)"},
+      {"standard", "voutput.xls", Replace(2, "0.100000", std::string(40, '0') + ".1"),
+       "voutput.xls line 2: '000000000000000000000000...' is not a number"},
+      {"standard", "soutput.xls", Replace(3, "0.103750 ", "0.103750" + std::string(200, ' ')),
+       "soutput.xls line 3: longer than 208 bytes, more than any row of this run takes"},
+      {"standard", "diag.xls", Replace(2, "0 0", std::string(30, '\0')),
+       "diag.xls line 2: '????????????????????????...' is not a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -424,6 +522,89 @@ TEST(PlotBadFiles, OneLineNamingTheFileAndLineAndNothingReplaced) {
     EXPECT_FALSE(fs::exists(run.dir() / "potential.png"));
     for (const std::string& name : Listing(run.dir())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   }
+}
+
+// The program itself under a real address-space limit (ulimit -v), in a
+// child process: damage that once took all memory, or a read that never
+// ended, is one line and status 1 within the limit; and memory running short
+// while drawing is one line too, never an abort.
+TEST(PlotLimits, DamageIsRefusedWithinAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than that";
+#endif
+  auto sparse = [](const fs::path& p) {
+    fs::remove(p);
+    WriteFile(p, "");
+    fs::resize_file(p, 4ull << 30);  // 4 GB of zeros, on no disk
+  };
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<void(const fs::path&)> spoil;
+    rlim_t limit;  // bytes of address space
+    const char* message;
+  } cases[] = {
+      // One value the gradient's float cannot hold made the colour bar's
+      // decades endless: 20 GB, or std::bad_alloc and an abort under a limit.
+      {"1e39", "soutput.xls", FirstValue(10, "1e39"), 2000000ull << 10,
+       "soutput.xls line 10: a gradient of 1e+39 V/in"},
+      {"zero", "voutput.xls", SymlinkTo("/dev/zero"), 2000000ull << 10,
+       "voutput.xls: not a regular file (a character device)"},
+      {"sparse", "voutput.xls", sparse, 200ull << 20,
+       "voutput.xls line 1: '????????????????????????...' is not a number"},
+      // A line of 54 MB, six million values.
+      {"wide", "voutput.xls", Replace(1, "0.000000 ", Repeated("0.000000 ", 6 << 20)), 200ull << 20,
+       "voutput.xls line 1: more than 10001 values"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRun run(kKeptRuns / "standard/typical50");
+    c.spoil(run.dir() / c.file);
+    BackgroundProgram::Options options;
+    options.address_space_limit = c.limit;
+    BackgroundProgram plot(COILFREQ_PLOT_BIN, "", run.dir(), options);
+    EXPECT_EQ(plot.Wait(), 1);
+    const std::string err = plot.Err();
+    EXPECT_EQ(err.rfind("coilfreq-plot: ./" + std::string(c.message), 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(fs::exists(run.dir() / "geometry.png"));
+  }
+}
+
+TEST(PlotLimits, MemoryShortWhileDrawingIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than that";
+#endif
+  TempRun run(kKeptRuns / "standard/typical50");
+  int drawn = 0, refused = 0;
+  for (rlim_t mb = 10; mb <= 40; ++mb) {
+    SCOPED_TRACE(std::to_string(mb) + " MB");
+    BackgroundProgram::Options options;
+    options.address_space_limit = mb << 20;
+    BackgroundProgram plot(COILFREQ_PLOT_BIN, "", run.dir(), options);
+    const int status = plot.Wait();
+    // The font library says for itself what it could not read for want of
+    // memory; the rest is the program's.
+    std::string err;
+    std::istringstream lines(plot.Err());
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Fontconfig ", 0) != 0) err += line + "\n";
+    // Too little for the libraries to be loaded: the program never started.
+    if (status == 127 && err.find("error while loading shared libraries") != std::string::npos) continue;
+    if (status == 0) {
+      ++drawn;
+      EXPECT_EQ(err, "");
+    } else {
+      ++refused;
+      EXPECT_EQ(status, 1) << err;
+      EXPECT_EQ(err.rfind("coilfreq-plot: ", 0), 0u) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+  }
+  // The range holds both outcomes on the machines we know; if one is
+  // missing, the limits above no longer try the path they were meant to.
+  EXPECT_GT(drawn, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST(PlotBadFiles, CommandLine) {

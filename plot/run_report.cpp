@@ -1,7 +1,9 @@
 #include "plot/run_report.h"
 
+#include <cfloat>
 #include <cmath>
 #include <optional>
+#include <sstream>
 
 #include "plot/text_input.h"
 
@@ -9,13 +11,27 @@ namespace coilfreq::plot {
 
 namespace {
 
-// A header line "label = value" with the value in either edition's format.
+// The longest line a run writes is under 200 bytes (a pass record of the
+// largest figures a float holds); a longer one is not the run's.
+constexpr size_t kMaxLine = 4096;
+
+// A header line "label = value" with the value in either edition's format,
+// and the range a run can write: what the dialogue accepts, held in a
+// 32-bit float.
 struct HeaderValue {
   const char* label;
   double* target;
-  bool positive;
+  double low, high;
+  const char* range;  // said when the value is outside it
+  bool needed;        // every run of either edition writes it
   long line = 0;
 };
+
+// A value as it is shown in a message, cut short when long.
+std::string Shown(std::string_view text) {
+  constexpr size_t kMax = 24;
+  return text.size() > kMax ? std::string(text.substr(0, kMax)) + "..." : std::string(text);
+}
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -73,24 +89,31 @@ std::string UnitName(double multiplier) {
 }
 
 bool ReadRunReport(const std::string& path, const std::string& shown, RunReport& report, std::string& error) {
-  InputFile file(path);
+  InputFile file(path, shown);
   if (file.get() == nullptr) {
-    error = shown + ": cannot open (" + file.open_error() + ")";
+    error = file.error();
     return false;
   }
   report = RunReport{};
+  constexpr double kFloatMax = FLT_MAX;
   HeaderValue values[] = {
-      {"Ceiling Distance =", &report.ceiling, true},
-      {"Wall Distance =", &report.wall, true},
-      {"Top Voltage =", &report.top_voltage, true},
-      {"Scale Multiplier =", &report.multiplier, false},
+      {"Grid Size =", &report.grid_size, 50, 100000, "the dialogue's array sizes, 50 to 100000", false},
+      {"Scale Multiplier =", &report.multiplier, 0, kFloatMax, "", true},
+      {"Ceiling Distance =", &report.ceiling, FLT_TRUE_MIN, kFloatMax,
+       "a length a run holds (a 32-bit float above 0, 1.4e-45 to 3.4e+38)", true},
+      {"Wall Distance =", &report.wall, FLT_TRUE_MIN, kFloatMax,
+       "a length a run holds (a 32-bit float above 0, 1.4e-45 to 3.4e+38)", true},
+      {"Top Voltage =", &report.top_voltage, 1, kFloatMax, "the dialogue's top voltages, 1 to 3.4e+38", true},
   };
+  HeaderValue& grid_size = values[0];
+  HeaderValue& multiplier = values[1];
+  HeaderValue& ceiling = values[2];
+  HeaderValue& wall = values[3];
   auto at = [&](long line) { return shown + " line " + std::to_string(line) + ": "; };
-  bool grid_size = false;
   std::optional<bool> bare;
   bool in_records = false;
   long records = 0;
-  LineReader reader(file.get());
+  LineReader reader(file.get(), kMaxLine);
   std::string_view line;
   while (reader.Next(line)) {
     const std::string_view text = Trim(line);
@@ -106,8 +129,6 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
     }
     if (text == "Bare Coil" || text == "Terminated Coil") {
       bare = text == "Bare Coil";
-    } else if (StartsWith(text, "Grid Size =")) {
-      grid_size = true;
     } else if (StartsWith(text, "Pass")) {
       in_records = true;
     } else {
@@ -118,13 +139,19 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
           error = at(n) + Quoted(value_text) + " is not a number";
           return false;
         }
-        if (v.positive && !(*v.target > 0)) {
-          error = at(n) + std::string(v.label) + " " + std::string(value_text) + " must be above 0";
+        if (&v == &multiplier ? UnitName(*v.target) == "units" : !(*v.target >= v.low && *v.target <= v.high)) {
+          error = at(n) + v.label + " " + Shown(value_text) + " is not " +
+                  (&v == &multiplier ? "the factor of one of the dialogue's units (mm, cm, in, ft, m)" : v.range);
           return false;
         }
         v.line = n;
       }
     }
+  }
+  if (reader.too_long()) {
+    error = at(reader.line_number()) + "longer than any line a run writes (over " + std::to_string(kMaxLine) +
+            " bytes)";
+    return false;
   }
   if (reader.failed()) {
     error = shown + ": read error";
@@ -135,10 +162,20 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
     return false;
   }
   for (const HeaderValue& v : values) {
-    if (v.line == 0 && v.positive) {
+    if (v.line == 0 && v.needed) {
       error = shown + ": no '" + v.label + "' line in the header";
       return false;
     }
+  }
+  // The dialogue takes the walls only when the ceiling is at most twice as
+  // far ("The walls are too close to the coil!"); the printed figures may
+  // have been rounded apart by a digit.
+  if (report.ceiling > 2 * report.wall * (1 + 1e-6) + 1e-6) {
+    std::ostringstream why;
+    why << at(ceiling.line) << "a ceiling distance of " << report.ceiling << " is more than twice the wall distance "
+        << report.wall << " (line " << wall.line << "), which the dialogue refuses";
+    error = why.str();
+    return false;
   }
   if (!bare) {
     error = shown + ": no 'Bare Coil' or 'Terminated Coil' line in the header";
@@ -154,9 +191,23 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
     return false;
   }
   report.bare = *bare;
-  report.edition = grid_size ? Edition::kStandard : Edition::kClassic;
+  // Only the standard edition writes its array size; the classic edition's
+  // fixed 14400 cells are a square of 120 a side.
+  report.edition = grid_size.line != 0 ? Edition::kStandard : Edition::kClassic;
+  if (report.edition == Edition::kClassic) report.grid_size = 120;
   report.unit = UnitName(report.multiplier);
   return true;
+}
+
+double RoomCellsBound(const RunReport& report) {
+  // The header's grid size is rounded to six decimals; the classic edition
+  // forms its scale in single precision, a few parts in 10^7 off.
+  const double side = (report.grid_size + 1e-6) * (1 + 1e-6);
+  return side * side;
+}
+
+bool GridHoldsRoom(const RunReport& report, double wall, double ceil) {
+  return (wall - 0.5) * (ceil - 0.5) <= RoomCellsBound(report);
 }
 
 }  // namespace coilfreq::plot

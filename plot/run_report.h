@@ -10,24 +10,37 @@ enum class Edition { kStandard, kClassic };
 
 struct RunReport {
   Edition edition = Edition::kStandard;
+  // "Grid Size": the side of the square of cells the room holds; the
+  // classic edition's fixed 14400 cells are a square of 120.
+  double grid_size = 0;
   bool bare = false;
   double ceiling = 0;         // "Ceiling Distance", user units
   double wall = 0;            // "Wall Distance", user units
   double top_voltage = 0;     // "Top Voltage", volts
-  double multiplier = 0;      // "Scale Multiplier", inches per user unit; 0 when absent
-  std::string unit;           // "in", "mm", ...; "units" when the multiplier is unknown
+  double multiplier = 0;      // "Scale Multiplier", inches per user unit
+  std::string unit;           // "in", "mm", ...
   // The last pass record, its figures as the calculator printed them.
   double sweeps = 0;
   std::string capacitance_pf;
   std::string frequency_hz;
 };
 
-// Reads the run report at path (shown in messages as shown).  On failure
-// returns false and a one-line message naming the file and, where there is
-// one, the line.
+// Reads the run report at path (shown in messages as shown).  Every header
+// value it takes must be one the dialogue accepts and a 32-bit float holds,
+// as a run writes only those.  On failure returns false and a one-line
+// message naming the file and, where there is one, the line.
 bool ReadRunReport(const std::string& path, const std::string& shown, RunReport& report,
                    std::string& error);
 
+// Whether a room of wall by ceil cells (axis to wall, floor to ceiling) is
+// one the report's grid size can give.  The first scale puts grid_size
+// squared cells into the room and the final one is never larger; each side
+// becomes floor(scale x length + 1/2) cells, so (wall - 1/2) (ceil - 1/2) is
+// at most grid_size squared, whatever the room's shape.
+bool GridHoldsRoom(const RunReport& report, double wall, double ceil);
+// The bound on (wall - 1/2) (ceil - 1/2): grid_size squared, widened by the
+// header's rounding.
+double RoomCellsBound(const RunReport& report);
 // The unit whose inches-per-unit factor is multiplier ("mm", "cm", "in",
 // "ft", "m"), or "units".
 std::string UnitName(double multiplier);

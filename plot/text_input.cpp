@@ -1,5 +1,9 @@
 #include "plot/text_input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,7 +17,44 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' ||
 
 }  // namespace
 
-LineReader::LineReader(std::FILE* file, size_t buffer_size) : file_(file), buffer_(buffer_size) {}
+InputFile::InputFile(const std::string& path, const std::string& shown) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = shown + ": cannot open (" + std::strerror(errno) + ")";
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error_ = shown + ": cannot open (" + std::strerror(errno) + ")";
+    ::close(fd);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    const char* kind = S_ISFIFO(st.st_mode)  ? "a FIFO"
+                       : S_ISCHR(st.st_mode) ? "a character device"
+                       : S_ISBLK(st.st_mode) ? "a block device"
+                       : S_ISDIR(st.st_mode) ? "a directory"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "not a file";
+    error_ = shown + ": not a regular file (" + kind + ")";
+    ::close(fd);
+    return;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "rb");
+  if (file_ == nullptr) {
+    error_ = shown + ": cannot open (" + std::strerror(errno) + ")";
+    ::close(fd);
+  }
+}
+
+InputFile::~InputFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+LineReader::LineReader(std::FILE* file, size_t max_line, size_t buffer_size)
+    : file_(file), max_line_(max_line), buffer_(buffer_size) {}
 
 bool LineReader::Refill() {
   if (eof_) return false;
@@ -28,6 +69,7 @@ bool LineReader::Refill() {
 }
 
 bool LineReader::Next(std::string_view& line) {
+  if (too_long_) return false;
   carry_.clear();
   bool carried = false;
   for (;;) {
@@ -38,13 +80,19 @@ bool LineReader::Next(std::string_view& line) {
     }
     const char* start = buffer_.data() + pos_;
     const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
+    const size_t n = nl == nullptr ? end_ - pos_ : size_t(nl - start);
+    // The line end's CR is part of the line until it is dropped below.
+    if (carry_.size() + n > max_line_ + 1) {
+      too_long_ = true;
+      line_number_ += 1;
+      return false;
+    }
     if (nl == nullptr) {
-      carry_.append(start, end_ - pos_);
+      carry_.append(start, n);
       carried = true;
       pos_ = end_;
       continue;
     }
-    const size_t n = size_t(nl - start);
     pos_ += n + 1;
     if (carried) {
       carry_.append(start, n);
@@ -55,17 +103,92 @@ bool LineReader::Next(std::string_view& line) {
     break;
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > max_line_) {
+    too_long_ = true;
+    line_number_ += 1;
+    return false;
+  }
   ++line_number_;
   return true;
 }
 
-InputFile::InputFile(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) open_error_ = std::strerror(errno);
+TokenReader::TokenReader(std::FILE* file, size_t max_token, size_t buffer_size)
+    : file_(file), max_token_(max_token), buffer_(buffer_size) {}
+
+bool TokenReader::Refill() {
+  if (eof_) {
+    pos_ = end_ = 0;
+    return false;
+  }
+  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  pos_ = 0;
+  bytes_ += end_;
+  if (end_ < buffer_.size()) {
+    eof_ = true;
+    if (std::ferror(file_)) failed_ = true;
+  }
+  return end_ > 0;
 }
 
-InputFile::~InputFile() {
-  if (file_ != nullptr) std::fclose(file_);
+TokenReader::Item TokenReader::Next(std::string_view& token) {
+  line_ = lines_ + 1;
+  // Blanks before the token, or the line end.
+  for (;;) {
+    if (pos_ == end_ && !Refill()) {
+      if (failed_) return Item::kReadError;
+      if (!line_open_) return Item::kEnd;
+      line_open_ = false;  // the last line, without its line end
+      line_bytes_ = 0;
+      ++lines_;
+      return Item::kLineEnd;
+    }
+    const char c = buffer_[pos_];
+    if (c == '\n') {
+      ++pos_;
+      line_open_ = false;
+      line_bytes_ = 0;
+      ++lines_;
+      return Item::kLineEnd;
+    }
+    if (!IsBlank(c)) break;
+    ++pos_;
+    line_open_ = true;
+    if (++line_bytes_ > line_limit_) return Item::kLineTooLong;
+  }
+  // The token, gathered in carry_ only when it crosses the buffer's end.
+  line_open_ = true;
+  carry_.clear();
+  size_t start = pos_;
+  bool carried = false;
+  for (;;) {
+    if (pos_ == end_) {
+      carry_.append(buffer_.data() + start, pos_ - start);
+      carried = true;
+      start = 0;
+      if (!Refill()) {
+        if (failed_) return Item::kReadError;
+        break;
+      }
+      continue;
+    }
+    const char c = buffer_[pos_];
+    if (c == '\n' || IsBlank(c)) break;
+    const size_t length = (carried ? carry_.size() : 0) + (pos_ - start);
+    if (length == max_token_) {
+      carry_.append(buffer_.data() + start, pos_ - start);
+      token = carry_;
+      return Item::kTokenTooLong;
+    }
+    ++pos_;
+    if (++line_bytes_ > line_limit_) return Item::kLineTooLong;
+  }
+  if (carried) {
+    carry_.append(buffer_.data() + start, pos_ - start);
+    token = carry_;
+  } else {
+    token = std::string_view(buffer_.data() + start, pos_ - start);
+  }
+  return Item::kToken;
 }
 
 bool ParseNumber(std::string_view text, double& value) {
@@ -102,12 +225,10 @@ bool Tokens::Next(std::string_view& token) {
 std::string Quoted(std::string_view token) {
   constexpr size_t kMax = 24;
   std::string out = "'";
-  if (token.size() > kMax) {
-    out.append(token.substr(0, kMax));
-    out += "...";
-  } else {
-    out.append(token);
-  }
+  // Bytes that are not printable ASCII (the zeros of a sparse file, a
+  // binary's bytes) are shown as '?', so the message stays one plain line.
+  for (char c : token.substr(0, kMax)) out += c >= ' ' && c <= '~' ? c : '?';
+  if (token.size() > kMax) out += "...";
   out += "'";
   return out;
 }

@@ -49,6 +49,16 @@ inline double ConvergedRunMemoryBytes(double xsize, double ysize) {
   return ConvergedRunMemoryBytes(xsize, ysize, AvailableThreads());
 }
 
+// The least memory a run of a grid of xsize by ysize points can make do
+// with: the two arrays and the buffers of a single sweep thread, the maps
+// written row by row on that thread.
+inline double RunLeastMemoryBytes(double xsize, double ysize) {
+  double bytes = FieldGridBytes(xsize, ysize);
+  if (xsize >= 4 && xsize <= 2147483647.0 && ysize >= 4 && ysize <= 2147483647.0)
+    bytes += double(SweepBuffersBytes(int(xsize) - 4, int(ysize) - 4, 1));
+  return bytes;
+}
+
 namespace detail {
 inline std::string Where(int64_t i, int64_t j, int64_t xsize, int64_t ysize) {
   if (j >= ysize) return "above the ceiling";
@@ -102,8 +112,13 @@ bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error, SolveMode
   // 10^38 times longer than high).
   if (!std::isfinite(xs) || !std::isfinite(ys))
     return refuse("the room is too small or too large to be divided into grid cells");
-  const double bytes = mode == SolveMode::Converged ? ConvergedRunMemoryBytes(xs, ys) : RunMemoryBytes(xs, ys);
-  if (!GridFitsInMemory(xs, ys, bytes, error)) return false;
+  // The converged solve holds its field and levels whatever else makes do
+  // with less.
+  const bool converged = mode == SolveMode::Converged;
+  const double solve_bytes = converged ? xs * ys * 8.0 + MultigridBytes(xs - 4, ys - 4) : 0.0;
+  if (!GridFitsInMemory(xs, ys, RunMemoryBytes(xs, ys) + solve_bytes, RunLeastMemoryBytes(xs, ys) + solve_bytes,
+                        error))
+    return false;
   const int64_t xsize = int64_t(xs), ysize = int64_t(ys);
   auto inside = [&](int64_t i, int64_t j) { return i >= 0 && j >= 0 && i < xsize && j < ysize; };
 

@@ -385,6 +385,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Shortage{"Memory200MBAtSize3000", 3000, 200u << 20, false}),
     [](const ::testing::TestParamInfo<Shortage>& info) { return std::string(info.param.name); });
 
+// A grid the process's own address-space limit (ulimit -v) cannot hold is
+// refused at the confirmation like one larger than the machine's memory, and
+// the questions start again; a grid that fits then runs under the same limit.
+// The array size 3000 needs about 50 MB, 50 well under 1 MB.
+TEST(FileFailures, GridBeyondTheAddressSpaceLimitIsSentBackAtTheConfirmation) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than that";
+#endif
+  const fs::path dir = FreshDirectory("address-space-limit");
+  BackgroundProgram::Options options;
+  options.address_space_limit = 36u << 20;
+  BackgroundProgram run(COILFREQ_BIN, "3000" + kCoil + kTypical, dir, options);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(run.Err(), "");
+  const std::string out = run.Out();
+  const std::regex refusal(" Is this correct \\(y=1/n=0\\) \\?\n The grid of 2351 by 3759 points needs [0-9]+ MB, more than "
+                           "the [0-9]+ MB the process's memory limit \\(ulimit -v\\) leaves it!\n Input an ARRAY SIZE");
+  EXPECT_TRUE(std::regex_search(out, refusal)) << out;
+  std::string header;
+  std::vector<std::string> records;
+  ASSERT_TRUE(SplitReport(ReadFile(dir / "output.txt"), &header, &records));
+  EXPECT_NE(header.find(" Grid Size = 50.000000\r\n"), std::string::npos) << header;
+  EXPECT_FALSE(records.empty());
+  ExpectWholeMaps(dir);
+  fs::remove_all(dir);
+}
+
 // A created file takes the old one's place only once it is written whole and
 // closed, and keeps the old one's permissions.
 class CreatedFile : public InTempDir {};
