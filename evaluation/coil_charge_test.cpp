@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/conversion.h"
 #include "evaluation/gauss_charge.h"
 #include "evaluation/gauss_sphere.h"
+#include "grid/rasterize.h"
 #include "solver/multigrid.h"
+#include "tests/typical_coil.h"
 
 // Capacitors whose capacitance is known exactly, solved to the grid's own
 // fixed point and counted on their held points: the electrostatic figure
@@ -174,6 +177,47 @@ TEST(CoilChargeExact, ShellOverPiThirdsIsTheElectrostaticFigureUnlessTheSphereHo
     EXPECT_LT(railed_ratio / (kPi / 3), 0.85) << "a = " << a;
     // The rail draws charge to the inner sphere: it holds more than without.
     EXPECT_GT(railed.electrostatic, clear.electrostatic) << "a = " << a;
+  }
+}
+
+// The same on the typical coil as the calculator draws it (array size 200):
+// its Gauss sphere holds the coil and nothing grounded, and the two figures
+// are pi/3 apart within the shell's sampling (0.02 % here); a strike rail
+// 30 inches across at 40 inches, inside the sphere, takes its induced charge
+// off the shell's figure (about 30 % below pi/3 times the coil's) while the
+// charge counted on the coil rises (15 %: the rail draws it).
+TEST(CoilChargeExact, TypicalCoilsFiguresArePiThirdsApartUnlessARailIsInsideTheSphere) {
+  struct Case {
+    const char* what;
+    float StriH, StriD;
+    double ratio_low, ratio_high;  // shell / electrostatic / (pi/3)
+  };
+  const Case cases[] = {{"no rail", 0, 0, 0.998, 1.002}, {"rail at 40 inches", 40, 30, 0.5, 0.8}};
+  double clear_electrostatic = 0;
+  for (const Case& k : cases) {
+    CoilParameters c = testing::TypicalCoil<E>();
+    c.StriH = k.StriH;
+    c.StriD = k.StriD;
+    c = ConvertedCopy(c);
+    const GaussSphere sphere = PlaceGaussSphere(c);
+    const GroundedCells grounded = GroundedCellsOf(c);
+    FieldGrid g = *AllocateFieldGrid(c.Wall, c.Ceil);
+    RasterizeElectrodes<E>(g, c);
+    MarkGaussCircle<E>(g, {sphere.g0, sphere.y_zero}, grounded);
+    const ConvergedField f = SolvedField(g, int(c.Wall), int(c.Ceil));
+    const double flux = CoilFlux(g, f, int(c.Wall), int(c.Ceil),
+                                 [&](int64_t x, int64_t y) { return !grounded.Contains(x, y); });
+    const double electrostatic = CoilChargeFromFlux(flux, c);
+    const double ratio = GaussCharge<E>(f, c, sphere) / electrostatic / (kPi / 3);
+    std::printf("typical coil, %s: shell / electrostatic / (pi/3) - 1 = %+.3f %%, electrostatic %.5f pF\n", k.what,
+                100 * (ratio - 1), electrostatic * 1e12);
+    EXPECT_GT(ratio, k.ratio_low) << k.what;
+    EXPECT_LT(ratio, k.ratio_high) << k.what;
+    if (k.StriD == 0) {
+      clear_electrostatic = electrostatic;
+    } else {
+      EXPECT_GT(electrostatic, clear_electrostatic) << k.what;
+    }
   }
 }
 
