@@ -27,10 +27,15 @@ inline constexpr double kTwoPi = 6.283185307179586;
 // The sum of weight x drop over the links out of the coil's held points;
 // is_coil(x, y) says whether a held point of the room is the coil's.
 // Reads the mask of g and the potentials of f; only points of the room
-// (x 0..Wall, y 0..Ceil) and the links between them count.
+// (x 0..Wall, y 0..Ceil) and the links between them count.  A point on the
+// room's own boundary (the floor, the ceiling, the wall) is the grounded
+// room's, whatever was drawn there: the foot of a bare secondary standing on
+// the floor is the floor at 0 V, and the charge it carries is the floor's.
 template <class IsCoil>
 double CoilFlux(const FieldGrid& g, const ConvergedField& f, int Wall, int Ceil, IsCoil is_coil) {
-  auto coil = [&](int64_t x, int64_t y) { return g.P(x, y) > 0 && is_coil(x, y); };
+  auto coil = [&](int64_t x, int64_t y) {
+    return y > 0 && y < Ceil && x < Wall && g.P(x, y) > 0 && is_coil(x, y);
+  };
   double flux = 0.0;
   for (int64_t y = 0; y <= Ceil; ++y) {
     double row = 0.0;

@@ -263,3 +263,32 @@ TEST(CoilChargeExact, CoaxApproachesTheTruthAsTheMidpointRulePredicts) {
 
 }  // namespace
 }  // namespace coilfreq
+
+namespace coilfreq {
+namespace {
+
+// A held point of the coil on the room's boundary (the foot of a bare
+// secondary standing on the floor) is the grounded floor's: its links do not
+// count as the coil's charge.  A column held at 1 V from two cells above
+// the floor, the cell below it free (as where the Gauss circle crosses a
+// winding): the flux is the same whether a foot at 0 V is drawn on the floor
+// under it or not.
+TEST(CoilFlux, PointsOnTheFloorAreTheFloors) {
+  const int Wall = 20, Ceil = 30;
+  auto column = [&](bool with_foot) {
+    FieldGrid g = *AllocateFieldGrid(float(Wall), float(Ceil));
+    for (int y = 2; y <= 10; ++y) {
+      g.A(3, y) = 1.0f;
+      g.P(3, y) = 1;
+    }
+    if (with_foot) g.P(3, 0) = 1;
+    ConvergedField f = WidenField(g);
+    SolveFixedPoint(g, f, Wall, Ceil, 1e-12, 1);
+    return CoilFlux(g, f, Wall, Ceil, [](int64_t, int64_t) { return true; });
+  };
+  EXPECT_DOUBLE_EQ(column(true), column(false));
+  EXPECT_GT(column(false), 0.0);
+}
+
+}  // namespace
+}  // namespace coilfreq
