@@ -132,8 +132,13 @@ std::string FormatValue(double v) {
 void DrawTitle(cairo_t* cr, const Layout& l, const RunReport& r, const std::string& subject) {
   char sweeps[64];
   std::snprintf(sweeps, sizeof sweeps, "%.0f", r.sweeps);
-  const std::string line = std::string(r.bare ? "Bare Coil" : "Terminated Coil") + ":  C = " + r.capacitance_pf +
-                           " pF,  F = " + r.frequency_hz + " Hz,  " + sweeps + " sweeps";
+  // A converged run's figure with its range over the neighbouring grids.
+  const std::string figure =
+      r.converged && !r.capacitance_low_pf.empty()
+          ? r.capacitance_pf + " pF (" + r.capacitance_low_pf + " to " + r.capacitance_high_pf + ")"
+          : r.capacitance_pf + " pF";
+  const std::string line = std::string(r.bare ? "Bare Coil" : "Terminated Coil") + ":  C = " + figure + ",  F = " +
+                           r.frequency_hz + " Hz,  " + (r.converged ? std::string("converged field") : sweeps + std::string(" sweeps"));
   // Smaller type for a title that would not fit the picture's width.
   auto fit = [&](const std::string& text, double size, bool bold) {
     Font(cr, size, bold);

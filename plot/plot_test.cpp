@@ -171,6 +171,40 @@ TEST(PlotReading, RunReportOfBothEditions) {
   }
 }
 
+// A converged run's report: its two records, then the figure's doubt, which
+// the title shows; a record after the doubt is no run's.
+TEST(PlotReading, ConvergedRunReportGivesTheFigureWithItsRange) {
+  const std::string kept = ReadFile(kKeptRuns / "standard/typical50/output.txt");
+  const std::string heads = " Pass     Ccalc (pF)          Change            Fcalc (Hz)\r\n";
+  const std::string header = kept.substr(0, kept.find(heads) + heads.size());
+  const std::string records =
+      "    10   C=25.21923       Err%=2521823.000000       F=141732.42\r\n"
+      "     8   C=25.44893       Err%=0.910806       F=141091.34\r\n";
+  const std::string doubt =
+      " Electrostatic C=24.30712 pF       F=144367.16 Hz\r\n"
+      " Gauss sphere C / electrostatic C=1.046974 (pi/3=1.047198)\r\n"
+      " Neighbouring grids: array sizes 168 (4 cells, C=25.92665 pF) and 203 (6 cells, C=25.53634 pF)\r\n"
+      " C = 25.44893 pF, between 25.44893 and 25.92665 on neighbouring grids\r\n"
+      " F = 141091.34 Hz, between 139785.44 and 141091.34 on neighbouring grids\r\n";
+  const coilfreq::testing::TempDirectory dir;
+  const std::string path = (dir.path() / "output.txt").string();
+  WriteFile(path, header + records + doubt);
+  RunReport r;
+  std::string error;
+  ASSERT_TRUE(ReadRunReport(path, path, r, error)) << error;
+  EXPECT_TRUE(r.converged);
+  EXPECT_EQ(r.capacitance_pf, "25.44893");
+  EXPECT_EQ(r.frequency_hz, "141091.34");
+  EXPECT_EQ(r.capacitance_low_pf, "25.44893");
+  EXPECT_EQ(r.capacitance_high_pf, "25.92665");
+  WriteFile(path, header + records + doubt + records);
+  EXPECT_FALSE(ReadRunReport(path, path, r, error));
+  EXPECT_EQ(error, path + " line 33: not a pass record (sweeps, C=, change, F=)");
+  // Without records before it, the doubt is no run's either.
+  WriteFile(path, header + doubt);
+  EXPECT_FALSE(ReadRunReport(path, path, r, error));
+}
+
 // The small hand-made runs below carry the programs' header labels line for
 // line (the classic clock line aside), as the kept reports show them.
 TEST(PlotReading, SmallRunsHaveTheProgramsLabels) {

@@ -72,6 +72,30 @@ bool ParsePassRecord(std::string_view line, RunReport& report) {
   return true;
 }
 
+// The lines a converged run writes after its records; " C = X pF, between
+// LO and HI on neighbouring grids" gives the doubt.
+bool ParseConvergedLine(std::string_view line, RunReport& report) {
+  static constexpr std::string_view kPrefixes[] = {
+      " Electrostatic C=", " Gauss sphere C / electrostatic C=", " Warning: ", " No Gauss sphere figure: ",
+      " Neighbouring grids: ", " No neighbouring grid ", " F = ",
+  };
+  for (std::string_view prefix : kPrefixes)
+    if (StartsWith(line, prefix)) return true;
+  constexpr std::string_view kFigure = " C = ";
+  if (!StartsWith(line, kFigure)) return false;
+  double x = 0, low = 0, high = 0;
+  std::string_view x_text, low_text, high_text, rest;
+  if (!LeadingNumber(line.substr(kFigure.size()), x, x_text, rest) || !StartsWith(rest, " pF, between ")) return false;
+  rest.remove_prefix(std::string_view(" pF, between ").size());
+  std::string_view tail;
+  if (!LeadingNumber(rest, low, low_text, tail) || !StartsWith(tail, " and ")) return false;
+  tail.remove_prefix(5);
+  if (!LeadingNumber(tail, high, high_text, rest) || Trim(rest) != "on neighbouring grids") return false;
+  report.capacitance_low_pf = std::string(low_text);
+  report.capacitance_high_pf = std::string(high_text);
+  return true;
+}
+
 }  // namespace
 
 std::string UnitName(double multiplier) {
@@ -120,7 +144,12 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
     const long n = reader.line_number();
     if (in_records) {
       if (text.empty()) continue;
-      if (!ParsePassRecord(line, report)) {
+      // After a converged run's records, its doubt and no record more.
+      if ((report.converged || records > 0) && ParseConvergedLine(line, report)) {
+        report.converged = true;
+        continue;
+      }
+      if (report.converged || !ParsePassRecord(line, report)) {
         error = at(n) + "not a pass record (sweeps, C=, change, F=)";
         return false;
       }

@@ -23,6 +23,10 @@ struct RunReport {
   double sweeps = 0;
   std::string capacitance_pf;
   std::string frequency_hz;
+  // A converged run (coilfreq --converged) ends its records with the
+  // figure's doubt: the range of C over the neighbouring grids.
+  bool converged = false;
+  std::string capacitance_low_pf, capacitance_high_pf;
 };
 
 // Reads the run report at path (shown in messages as shown).  Every header
