@@ -245,23 +245,36 @@ class Multigrid {
     return dot;
   }
 
-  // z = M r: one V-cycle from zero, in single precision (a preconditioner
-  // needs no more, and half the bytes move in half the time).
-  void Precondition(const double* r, double* z) {
-    const FineLevel& f = fine_;
-    const std::size_t n = f.stride * std::size_t(f.ny);
+  // The V-cycle's input, r in single precision, which the caller fills
+  // (the conjugate gradients' update writes it as it goes).
+  float* Input() {
+    const std::size_t n = fine_.stride * std::size_t(fine_.ny);
     if (rf_.size() < n) {
       rf_.assign(n, 0.0f);
       zf_.assign(n, 0.0f);
       tf_.assign(n, 0.0f);
     }
-    pool_.For(f.ny, double(n), [&](int64_t y0, int64_t y1) {
-      for (std::size_t k = std::size_t(y0) * f.stride; k < std::size_t(y1) * f.stride; ++k) {
-        rf_[k] = static_cast<float>(r[k]);
-        zf_[k] = 0.0f;
-      }
+    return rf_.data();
+  }
+  void LoadInput(const double* r) {
+    float* in = Input();
+    const FineLevel& f = fine_;
+    pool_.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
+      for (std::size_t k = std::size_t(y0) * f.stride; k < std::size_t(y1) * f.stride; ++k)
+        in[k] = static_cast<float>(r[k]);
     });
-    for (int s = 0; s < kSmoothing; ++s) {
+  }
+
+  // z = M r: one V-cycle from zero, in single precision (a preconditioner
+  // needs no more, and half the bytes move in half the time), from the
+  // input; returns r . z.
+  double Precondition(const double* r, double* z, std::vector<double>& rows) {
+    const FineLevel& f = fine_;
+    Input();
+    // From zero, the first red points see only their own residual.
+    SmoothFine(rf_.data(), zf_.data(), 0, true);
+    SmoothFine(rf_.data(), zf_.data(), 1);
+    for (int s = 1; s < kSmoothing; ++s) {
       SmoothFine(rf_.data(), zf_.data(), 0);
       SmoothFine(rf_.data(), zf_.data(), 1);
     }
@@ -275,9 +288,20 @@ class Multigrid {
       SmoothFine(rf_.data(), zf_.data(), 1);
       SmoothFine(rf_.data(), zf_.data(), 0);
     }
-    pool_.For(f.ny, double(n), [&](int64_t y0, int64_t y1) {
-      for (std::size_t k = std::size_t(y0) * f.stride; k < std::size_t(y1) * f.stride; ++k) z[k] = double(zf_[k]);
+    rows.assign(std::size_t(f.ny), 0.0);
+    pool_.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
+      for (int64_t y = y0; y < y1; ++y) {
+        double dot = 0.0;
+        for (std::size_t k = std::size_t(y) * f.stride; k < std::size_t(y + 1) * f.stride; ++k) {
+          z[k] = double(zf_[k]);
+          dot += r[k] * z[k];
+        }
+        rows[std::size_t(y)] = dot;
+      }
     });
+    double dot = 0.0;
+    for (double v : rows) dot += v;
+    return dot;
   }
 
  private:
@@ -288,13 +312,19 @@ class Multigrid {
 
   // Red-black Gauss-Seidel on the finest level: the points with
   // (x + y) % 2 == colour, each from its neighbours of the other colour.
-  void SmoothFine(const float* r, float* z, int colour) const {
+  // from_zero: the first half-sweep of a cycle, whose neighbours are all 0
+  // (whatever the vector held before).
+  void SmoothFine(const float* r, float* z, int colour, bool from_zero = false) const {
     const FineLevel& f = fine_;
     pool_.For(f.ny, double(f.nx * f.ny) / 2, [&](int64_t y0, int64_t y1) {
       for (int64_t y = y0; y < y1; ++y) {
         for (int64_t x = (y + colour) % 2; x < f.nx; x += 2) {
           const std::size_t k = f.At(x, y);
           if (!f.alive[k]) continue;
+          if (from_zero) {
+            z[k] = static_cast<float>(double(r[k]) / f.diag[x]);
+            continue;
+          }
           double s = r[k];
           if (x > 0) s += f.west[x] * z[k - 1];
           s += f.east[x] * z[k + 1];
@@ -745,22 +775,31 @@ SolveOutcome FixedPointSolver::Impl::Solve(ConvergedField& f, double tolerance) 
   const double goal = tolerance * bnorm;
 
 
-  // u += alpha p and r -= alpha q in one pass; returns r . r.
-  auto update = [&](double alpha) {
+  // u += alpha p and r -= alpha q in one pass, the V-cycle's input written
+  // beside r; returns r . r and r . z (z the last cycle's).
+  std::vector<double> rows_rz;
+  auto update = [&](double alpha, double* r_zold) {
     rows.assign(std::size_t(fl.ny), 0.0);
+    rows_rz.assign(std::size_t(fl.ny), 0.0);
+    float* input = mg.Input();
     pool.For(fl.ny, double(n), [&](int64_t y0, int64_t y1) {
       for (int64_t y = y0; y < y1; ++y) {
-        double rr = 0.0;
+        double rr = 0.0, rz = 0.0;
         for (std::size_t k = std::size_t(y) * fl.stride; k < std::size_t(y + 1) * fl.stride; ++k) {
           u[k] += alpha * p[k];
           r[k] -= alpha * q[k];
+          input[k] = static_cast<float>(r[k]);
           rr += r[k] * r[k];
+          rz += r[k] * z[k];
         }
         rows[std::size_t(y)] = rr;
+        rows_rz[std::size_t(y)] = rz;
       }
     });
-    double rr = 0.0;
+    double rr = 0.0, rz = 0.0;
     for (double v : rows) rr += v;
+    for (double v : rows_rz) rz += v;
+    *r_zold = rz;
     return rr;
   };
 
@@ -779,20 +818,19 @@ SolveOutcome FixedPointSolver::Impl::Solve(ConvergedField& f, double tolerance) 
       out.converged = true;
       return out;
     }
-    mg.Precondition(r.data(), z.data());
+    mg.LoadInput(r.data());
+    double rz = mg.Precondition(r.data(), z.data(), rows);
     ++out.cycles;
     std::copy(z.begin(), z.end(), p.begin());
-    double rz = Dot(pool, fl, r.data(), z.data(), rows);
     while (out.cycles < kMaxCycles) {
       const double pq = mg.ApplyDot(p.data(), q.data(), rows);
       if (!(pq > 0.0)) break;
       const double alpha = rz / pq;
-      rnorm = std::sqrt(update(alpha));
+      double r_zold = 0.0;
+      rnorm = std::sqrt(update(alpha, &r_zold));
       if (rnorm <= goal) break;
-      const double r_zold = Dot(pool, fl, r.data(), z.data(), rows);
-      mg.Precondition(r.data(), z.data());
+      const double rz_new = mg.Precondition(r.data(), z.data(), rows);
       ++out.cycles;
-      const double rz_new = Dot(pool, fl, r.data(), z.data(), rows);
       const double beta = (rz_new - r_zold) / rz;
       rz = rz_new;
       pool.For(fl.ny, double(n), [&](int64_t y0, int64_t y1) {
