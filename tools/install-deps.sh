@@ -8,7 +8,10 @@
 # (GoogleTest), libbenchmark-dev (Google Benchmark).  Optional: pkg-config
 # and libcairo2-dev (cairo), without which coilfreq-plot, coilfreq-study and
 # their tests are left out while the calculators still build and test;
-# strace, without which the test of what reaches the disk is skipped.
+# strace, without which the test of what reaches the disk is skipped;
+# libhypre-dev (hypre and the MPI it uses), without which the benchmark of
+# the converged solve against hypre (bench/hypre_bench) is left out; the
+# calculators never use it.
 set -u
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -20,6 +23,7 @@ command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 pkg-config --exists cairo 2>/dev/null || need+=(libcairo2-dev)
 command -v strace >/dev/null || need+=(strace)
+[ -e /usr/include/hypre/HYPRE_struct_ls.h ] || need+=(libhypre-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" = 0 ]; then
