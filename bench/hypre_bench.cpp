@@ -25,7 +25,7 @@
 //
 //   build/bench/hypre_bench                       (one process)
 //   mpirun --bind-to none -np 15 build/bench/hypre_bench
-//   options: --sizes 1000,3000  --repeats 3  --precond pfmg|smg|pfmg,smg
+//   options: --sizes 1000,3000  --repeats 3  --tolerance 1e-10  --precond pfmg|smg|pfmg,smg
 
 #include <mpi.h>
 
@@ -115,14 +115,14 @@ struct Timing {
 
 // The program's solver, threads as given (0: all), repeats times; the last
 // field in *field.
-Timing RunProgramSolver(const Prepared& r, int threads, int repeats, ConvergedField* field) {
+Timing RunProgramSolver(const Prepared& r, int threads, int repeats, double tolerance, ConvergedField* field) {
   Timing t;
   for (int k = 0; k < repeats; ++k) {
     ConvergedField f = WidenField(r.grid);
     const Clock::time_point t0 = Clock::now();
     FixedPointSolver solver(r.grid, r.Wall, r.Ceil, threads);
     const Clock::time_point t1 = Clock::now();
-    const SolveOutcome out = solver.Solve(f, 1e-10);
+    const SolveOutcome out = solver.Solve(f, tolerance);
     const Clock::time_point t2 = Clock::now();
     t.Keep(Seconds(t0, t1), Seconds(t1, t2));
     t.iterations = out.cycles;
@@ -146,7 +146,8 @@ struct LibraryTiming {
 
 // hypre on this process's slab, repeats times; the slab's solution (free
 // points only; held points 0) in *slab, rows y0..y1 of Wall + 1 points.
-LibraryTiming RunLibrary(const Prepared& r, const std::string& precond, int repeats, std::vector<double>* slab) {
+LibraryTiming RunLibrary(const Prepared& r, const std::string& precond, int repeats, double tolerance,
+                         std::vector<double>* slab) {
   int rank = 0, size = 1;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   MPI_Comm_size(MPI_COMM_WORLD, &size);
@@ -218,7 +219,7 @@ LibraryTiming RunLibrary(const Prepared& r, const std::string& precond, int repe
 
     HYPRE_StructSolver solver, pre;
     HYPRE_StructPCGCreate(MPI_COMM_WORLD, &solver);
-    HYPRE_StructPCGSetTol(solver, 1e-10);
+    HYPRE_StructPCGSetTol(solver, tolerance);
     HYPRE_StructPCGSetTwoNorm(solver, 1);  // |r| / |b| in the 2-norm, as the program's rule
     HYPRE_StructPCGSetRelChange(solver, 0);
     HYPRE_StructPCGSetMaxIter(solver, 500);
@@ -236,6 +237,10 @@ LibraryTiming RunLibrary(const Prepared& r, const std::string& precond, int repe
       HYPRE_StructPFMGSetMaxIter(pre, 1);
       HYPRE_StructPFMGSetTol(pre, 0.0);
       HYPRE_StructPFMGSetZeroGuess(pre);
+      // Of the settings tried at array size 1000 on one process (relaxation
+      // weighted Jacobi, symmetric or plain red-black Gauss-Seidel; one or two
+      // sweeps each way; Galerkin or not; skipping relaxation where PFMG
+      // may), these were the fastest: 0.30 s against 0.36 to 0.60 s.
       HYPRE_StructPFMGSetRelaxType(pre, 2);  // symmetric red-black Gauss-Seidel
       HYPRE_StructPFMGSetRAPType(pre, 0);    // Galerkin coarse operators
       HYPRE_StructPFMGSetNumPreRelax(pre, 1);
@@ -319,6 +324,7 @@ int Main(int argc, char** argv, double init_seconds) {
   MPI_Comm_size(MPI_COMM_WORLD, &size);
   std::vector<std::string> sizes = {"1000", "3000"}, preconds = {"pfmg"};
   int repeats = 3;
+  double tolerance = 1e-10;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -326,20 +332,23 @@ int Main(int argc, char** argv, double init_seconds) {
       sizes = Split(argv[++i]);
     } else if (arg == "--repeats" && has_value) {
       repeats = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--tolerance" && has_value) {
+      tolerance = std::atof(argv[++i]);
     } else if (arg == "--precond" && has_value) {
       preconds = Split(argv[++i]);
     } else {
       if (rank == 0)
         std::fprintf(stderr, "hypre_bench: unknown option '%s'\n"
-                             "usage: hypre_bench [--sizes 1000,3000] [--repeats 3] [--precond pfmg,smg]\n", argv[i]);
+                             "usage: hypre_bench [--sizes 1000,3000] [--repeats 3] [--tolerance 1e-10]\n"
+                             "                   [--precond pfmg,smg]\n", argv[i]);
       return 2;
     }
   }
   const double init = MaxOverProcesses(init_seconds);
   if (rank == 0) {
     std::printf("MPI processes %d, MPI_Init %.3f s (slowest process); program threads available %d; "
-                "best of %d; times in seconds\n",
-                size, init, AvailableThreads(), repeats);
+                "relative residual %.0e; best of %d; times in seconds\n",
+                size, init, AvailableThreads(), tolerance, repeats);
     std::printf("%-6s %-28s %9s %9s %9s %9s %6s %10s %10s %11s\n", "size", "solver", "assemble", "setup", "solve",
                 "total", "iters", "reported", "residual", "max diff/V");
   }
@@ -349,7 +358,7 @@ int Main(int argc, char** argv, double init_seconds) {
     if (rank == 0) {
       const int all = AvailableThreads();
       for (int threads : {1, all}) {
-        const Timing t = RunProgramSolver(r, threads, repeats, &mine);
+        const Timing t = RunProgramSolver(r, threads, repeats, tolerance, &mine);
         std::printf("%-6s %-28s %9s %9.3f %9.3f %9.3f %6d %10.2e %10.2e %11s\n", s.c_str(),
                     ("program, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads")).c_str(), "-",
                     t.setup, t.solve, t.setup + t.solve, t.iterations, t.residual,
@@ -361,7 +370,7 @@ int Main(int argc, char** argv, double init_seconds) {
     QuietBarrier();
     for (const std::string& precond : preconds) {
       std::vector<double> slab;
-      const LibraryTiming lt = RunLibrary(r, precond, repeats, &slab);
+      const LibraryTiming lt = RunLibrary(r, precond, repeats, tolerance, &slab);
       const ConvergedField theirs = Gather(r, slab);
       if (rank == 0) {
         const std::string name = "hypre " + precond + "-PCG, " + std::to_string(size) +
