@@ -24,7 +24,8 @@
 // first one runs the program's solver the others wait asleep, not spinning.
 //
 //   build/bench/hypre_bench                       (one process)
-//   mpirun --bind-to none -np 15 build/bench/hypre_bench
+//   mpirun --bind-to none -np 15 build/bench/hypre_bench   (as root, mpirun also
+//                                     wants --allow-run-as-root)
 //   options: --sizes 1000,3000  --repeats 3  --tolerance 1e-10  --precond pfmg|smg|pfmg,smg
 
 #include <mpi.h>
