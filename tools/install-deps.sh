@@ -11,7 +11,10 @@
 # strace, without which the test of what reaches the disk is skipped;
 # libcpp-httplib-dev and nlohmann-json3-dev, without which coilfreq-web and
 # its tests are left out; chromium, chromium-driver and python3-selenium, the
-# browser its page is tested in, without which those tests are skipped.
+# browser its page is tested in, without which those tests are skipped;
+# libhypre-dev (hypre and the MPI it uses), without which the benchmark of
+# the converged solve against hypre (bench/hypre_bench) is left out; the
+# calculators never use it.
 set -u
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -28,6 +31,7 @@ command -v strace >/dev/null || need+=(strace)
 command -v chromium >/dev/null || need+=(chromium)
 command -v chromedriver >/dev/null || need+=(chromium-driver)
 /usr/bin/python3 -c 'import selenium' 2>/dev/null || need+=(python3-selenium)
+[ -e /usr/include/hypre/HYPRE_struct_ls.h ] || need+=(libhypre-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" = 0 ]; then
