@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -86,10 +87,15 @@ class RowPool {
   void Work(int k) {
     uint64_t seen = 0;
     for (;;) {
-      // Between the calls of one cycle a thread waits a few microseconds:
-      // it looks for the next call a while before it sleeps.
+      // Between the calls of one cycle a thread waits some microseconds: it
+      // looks for the next call for a fifth of a millisecond before it
+      // sleeps, as waking a sleeping thread costs about as much as a call.
       uint64_t now = generation_.load(std::memory_order_acquire);
-      for (int spin = 0; now == seen && spin < 4000; ++spin) now = generation_.load(std::memory_order_acquire);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+      for (int spin = 0; now == seen; ++spin) {
+        if (spin % 64 == 63 && std::chrono::steady_clock::now() > until) break;
+        now = generation_.load(std::memory_order_acquire);
+      }
       if (now == seen) {
         std::unique_lock<std::mutex> lock(m_);
         start_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
