@@ -48,6 +48,28 @@ inline constexpr double kShellToCharge = 1.0471975511965976;  // pi / 3
 // Beyond this the shell does not hold what the coil holds.
 inline constexpr double kRatioTolerance = 0.005;
 
+// The unknowns of f (the free points of the room's interior and axis; the
+// grounded floor, ceiling, wall and margin keep their 0) start from the
+// field `from` of the same room on another grid, read where each point lies
+// on it: from's cells per f's cell is `ratio`.  A start near the answer
+// saves solve cycles; the answer is the same.
+inline void StartFrom(const ConvergedField& from, double ratio, const FieldGrid& g, ConvergedField& f, int Wall,
+                      int Ceil) {
+  for (int64_t y = 1; y <= int64_t(Ceil) - 1; ++y) {
+    const double fy = std::min(double(y) * ratio, double(from.ysize - 1));
+    const int64_t y0 = std::min(int64_t(fy), int64_t(from.ysize) - 2);
+    const double wy = fy - double(y0);
+    for (int64_t x = 0; x <= int64_t(Wall) - 1; ++x) {
+      if (g.P(x, y) > 0) continue;
+      const double fx = std::min(double(x) * ratio, double(from.xsize - 1));
+      const int64_t x0 = std::min(int64_t(fx), int64_t(from.xsize) - 2);
+      const double wx = fx - double(x0);
+      f.A(x, y) = (1 - wy) * ((1 - wx) * from.A(x0, y0) + wx * from.A(x0 + 1, y0)) +
+                  wy * ((1 - wx) * from.A(x0, y0 + 1) + wx * from.A(x0 + 1, y0 + 1));
+    }
+  }
+}
+
 // One solve's outcome and figures.
 struct ConvergedSolve {
   SolveOutcome outcome;
@@ -76,13 +98,17 @@ double ElectrostaticCapacitance(const FieldGrid& g, const ConvergedField& f, con
 // correct, solve, figure.  after_solve(index, solve, field) is called after
 // each solve (to report it and write the maps), before_correction() before
 // the correction.
+// start, where given, is a converged field of the same room on another
+// grid (scale start_AcF), the starting guess at the free points.
 template <class E, class AfterSolve, class BeforeCorrection>
 ConvergedResult RunConvergedSolves(FieldGrid& g, const CoilParametersT<E>& c, const GaussSphere& sphere,
                                    const GroundedCells& grounded, bool shell, AfterSolve after_solve,
-                                   BeforeCorrection before_correction, int threads = 0) {
+                                   BeforeCorrection before_correction, int threads = 0,
+                                   const ConvergedField* start = nullptr, double start_AcF = 0) {
   ConvergedResult result;
   result.shell = shell;
   ConvergedField f = WidenField(g);
+  if (start) StartFrom(*start, double(c.AcF) > 0 ? start_AcF / double(c.AcF) : 1.0, g, f, int(c.Wall), int(c.Ceil));
   float Cap1 = E::kCap1Start;
   auto figure = [&](ConvergedSolve& solve) {
     const double Qt = shell ? double(GaussCharge<E>(f, c, sphere))
@@ -128,7 +154,8 @@ std::optional<float> ArraySizeForRadius(const CoilParametersT<E>& user, double c
 // (it does not fit, or memory is short), with the reason in *why.
 template <class E>
 std::optional<PassFigures> NeighbourFigure(const CoilParametersT<E>& user, float Acc, bool shell_wanted,
-                                           std::string* why, int threads = 0) {
+                                           std::string* why, int threads = 0, const ConvergedField* start = nullptr,
+                                           double start_AcF = 0) {
   CoilParametersT<E> c = user;
   c.Acc = Acc;
   c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
@@ -146,7 +173,8 @@ std::optional<PassFigures> NeighbourFigure(const CoilParametersT<E>& user, float
   RasterizeElectrodes<E>(*g, c);
   MarkGaussCircle<E>(*g, {sphere.g0, sphere.y_zero}, grounded);
   const ConvergedResult r = RunConvergedSolves<E>(
-      *g, c, sphere, grounded, shell, [](int, const ConvergedSolve&, const ConvergedField&) {}, [] {}, threads);
+      *g, c, sphere, grounded, shell, [](int, const ConvergedSolve&, const ConvergedField&) {}, [] {}, threads, start,
+      start_AcF);
   return r.corrected.figures;
 }
 
@@ -198,11 +226,12 @@ std::vector<std::string> DoubtLines(const ConvergedResult& r, const CoilParamete
 // on half the processors each where memory holds both at once, else one
 // after the other.  A grid that cannot be run keeps its reason.
 template <class E, class Neighbours>
-void RunNeighbours(const CoilParametersT<E>& user, bool shell, Neighbours& grids) {
-  auto run = [&user, shell](auto& n, int threads) {
+void RunNeighbours(const CoilParametersT<E>& user, bool shell, Neighbours& grids, const ConvergedField* start,
+                   double start_AcF) {
+  auto run = [&](auto& n, int threads) {
     if (n.Acc == 0) return;
     try {
-      n.figures = NeighbourFigure(user, n.Acc, shell, &n.why, threads);
+      n.figures = NeighbourFigure(user, n.Acc, shell, &n.why, threads, start, start_AcF);
     } catch (const std::bad_alloc&) {
       n.why = "the memory ran short";
     }
@@ -243,6 +272,10 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
   const bool shell = GaussSphereFits<E>(c, &no_shell);
   const GroundedCells grounded = GroundedCellsOf<E>(c);
   std::optional<int> end;
+  ConvergedField converged;  // the corrected field, the neighbouring grids' start
+  // As between passes, a solve's maps are written while the next solve
+  // runs, and are whole before anything after them is shown: the first
+  // solve's before the correction's note, the second's before the last lines.
   const ConvergedResult result = RunConvergedSolves<E>(
       run.grid, c, run.sphere, grounded, shell,
       [&](int index, const ConvergedSolve& solve, const ConvergedField& f) {
@@ -250,6 +283,7 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
         if (!solve.outcome.converged)
           con.Warn(detail::Printf("the solve stopped at a relative residual of %.3g, short of 1e-10",
                                   solve.outcome.relative_residual));
+        if (index == 1 && (end = ReportFieldMaps<E>(con, maps.Finish(), failing))) return;
         if (!ReportPass<E>(con, solve.outcome.cycles, solve.figures, &error)) {
           end = con.Fail(error);
           return;
@@ -257,10 +291,10 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
         // The maps show the field the record was figured from.
         StoreField(f, run.grid);
         maps.Begin(run.grid, int(c.Wall), int(c.Ceil), c.AcF);
-        end = ReportFieldMaps<E>(con, maps.Finish(), failing);
-        (void)index;
+        if (index == 1) converged = f;
       },
       [&] {
+        if (!end && (end = ReportFieldMaps<E>(con, maps.Finish(), failing))) return;
         if (!end) con.Note(kSecondaryVoltageCorrection);
       });
   if (end) return end;
@@ -284,7 +318,7 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
       if (const std::optional<float> size = ArraySizeForRadius(user, cells)) n.Acc = *size;
     grids.push_back(n);
   }
-  RunNeighbours<E>(user, shell, grids);
+  RunNeighbours<E>(user, shell, grids, &converged, double(c.AcF));
   std::vector<PassFigures> neighbours;
   std::vector<std::string> notes;
   std::vector<std::string> sizes;
@@ -303,6 +337,7 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
     line += sizes.size() > 1 ? "s " + sizes[0] + " and " + sizes[1] : " " + sizes[0];
     notes.insert(notes.begin(), line);
   }
+  if (const std::optional<int> maps_end = ReportFieldMaps<E>(con, maps.Finish(), failing)) return maps_end;
   const std::vector<std::string> lines = DoubtLines<E>(shown, c, neighbours, notes);
   std::string text;
   for (const std::string& line : lines) {

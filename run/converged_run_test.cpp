@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/typical_coil.h"
 
 namespace coilfreq {
@@ -35,6 +37,56 @@ TEST(ConvergedRun, NeighbouringGridsAreTheNearestWithOneCellLessAndMore) {
   CoilParameters c = testing::TypicalCoil<E>();
   EXPECT_EQ(ArraySizeForRadius(c, 4), 168.0f);
   EXPECT_EQ(ArraySizeForRadius(c, 6), 203.0f);
+}
+
+}  // namespace
+}  // namespace coilfreq
+
+namespace coilfreq {
+namespace {
+
+// A neighbouring grid started from the user's converged field reaches the
+// same figure as one started from the drawing: the start saves cycles only.
+TEST(ConvergedRun, NeighbourStartedFromTheUsersFieldGivesTheSameFigure) {
+  CoilParameters user = testing::TypicalCoil<E>();
+  CoilParameters c = ConvertedCopy(user);
+  FieldGrid g = *AllocateFieldGrid(c.Wall, c.Ceil);
+  const GaussSphere sphere = PlaceGaussSphere(c);
+  const GroundedCells grounded = GroundedCellsOf<E>(c);
+  RasterizeElectrodes<E>(g, c);
+  MarkGaussCircle<E>(g, {sphere.g0, sphere.y_zero}, grounded);
+  ConvergedField field;
+  RunConvergedSolves<E>(
+      g, c, sphere, grounded, true, [&](int index, const ConvergedSolve&, const ConvergedField& f) {
+        if (index == 1) field = f;
+      },
+      [] {});
+  // The start touches the unknowns alone: the grounded room and the held
+  // points keep what the drawing gave them.
+  for (const float Acc : {168.0f, 203.0f, 250.0f}) {
+    CoilParameters n = user;
+    n.Acc = Acc;
+    n.AcF = E::FirstScale(n.Acc, n.Ceil, n.Wall);
+    n = ConvertedCopy(n);
+    FieldGrid ng = *AllocateFieldGrid(n.Wall, n.Ceil);
+    RasterizeElectrodes<E>(ng, n);
+    const ConvergedField drawn = WidenField(ng);
+    ConvergedField started = drawn, ones = field;
+    std::fill(ones.u.begin(), ones.u.end(), 1.0);  // any point it reaches shows
+    StartFrom(ones, double(c.AcF) / double(n.AcF), ng, started, int(n.Wall), int(n.Ceil));
+    for (int64_t y = 0; y < ng.ysize; ++y)
+      for (int64_t x = 0; x < ng.xsize; ++x) {
+        const bool unknown = ng.P(x, y) <= 0 && y >= 1 && y <= int64_t(n.Ceil) - 1 && x <= int64_t(n.Wall) - 1;
+        ASSERT_EQ(started.A(x, y), unknown ? 1.0 : drawn.A(x, y)) << Acc << ": " << x << "," << y;
+      }
+  }
+  for (const float Acc : {168.0f, 203.0f}) {
+    std::string why;
+    const std::optional<PassFigures> cold = NeighbourFigure(user, Acc, true, &why);
+    const std::optional<PassFigures> warm = NeighbourFigure(user, Acc, true, &why, 0, &field, double(c.AcF));
+    ASSERT_TRUE(cold && warm) << why;
+    EXPECT_NEAR(double(warm->Cap), double(cold->Cap), 1e-9 * double(cold->Cap)) << Acc;
+  }
 }
 
 }  // namespace
