@@ -249,55 +249,67 @@ TEST(StudyProgram, TargetSearchOverAToroidFollowsItsDrawing) {
   fs::remove_all(dir);
 }
 
-// The typical coil's F peaks near a terminal height of 42 inches (lower, the
-// terminal nears the primary; higher, the ceiling): ends on one side of the
-// target do not settle the search, positions inside are looked at first.
-TEST(StudyProgram, TargetOutOfReachIsSaidOnlyAfterLookingInside) {
-  const fs::path dir = FreshDirectory("study-target-out");
-  const ProgramRun run =
-      RunStudy({kTypical, "--vary=terminal-height=40:60", "--target-frequency=200000", "--out", "res"}, dir);
-  ASSERT_EQ(run.exit_status, 0) << run.err;
+// The lines of a target search's verdict, and the count of runs last.
+std::vector<std::string> Verdict(const ProgramRun& run) {
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 13u) << run.out;
-  EXPECT_EQ(lines[10], "");
-  EXPECT_EQ(lines[11].rfind("the target 200000 Hz lies outside the F reached over [40, 60] at the 9 positions run: from ", 0),
-            0u)
-      << lines[11];
-  // The highest F is inside the interval, not at an end.
-  EXPECT_EQ(lines[11].find(" Hz at terminal-height=40 (89 cells)"), std::string::npos) << lines[11];
-  EXPECT_EQ(lines[12], "9 runs for 45 cell positions of terminal-height over [40, 60]");
-  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n").size(), 10u);
+  const auto blank = std::find(lines.begin(), lines.end(), "");
+  return blank == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(blank + 1, lines.end());
+}
+
+// The typical coil's F peaks at a terminal height of 43 to 43.4 inches (lower,
+// the terminal nears the primary; higher, the ceiling): ends on one side of
+// a target do not settle the search.  Every crossing is found, each between
+// neighbouring cell positions, and a target beyond the peak is called out of
+// reach with the peak itself as the highest F.
+TEST(StudyProgram, TargetSearchFindsEveryCrossingOfThePeak) {
+  const fs::path dir = FreshDirectory("study-target-peak");
+  struct Case {
+    std::string target;
+    size_t crossings;
+  };
+  // The ends give 128464.45 Hz (30) and 124336.28 Hz (70); the peak 143889.19
+  // Hz (on the target, it is named by both crossings).
+  for (const Case& c : {Case{"143500", 2}, Case{"143889.19", 2}, Case{"143890", 0}, Case{"126000", 1}}) {
+    SCOPED_TRACE(c.target);
+    const ProgramRun run = RunStudy(
+        {kTypical, "--vary=terminal-height=30:70", "--target-frequency=" + c.target, "--out", "res-" + c.target}, dir);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<std::string> verdict = Verdict(run);
+    ASSERT_EQ(verdict.size(), std::max<size_t>(c.crossings, 1) + 1) << run.out;
+    const double T = std::stod(c.target);
+    double last_height = 0;
+    for (size_t i = 0; i < c.crossings; ++i) {
+      const std::string& line = verdict[i];
+      EXPECT_EQ(line.rfind("the target " + c.target + " Hz lies between terminal-height=", 0), 0u) << line;
+      // Neighbouring cells, their F on either side of the target, in order along the interval.
+      const size_t h1 = line.find("terminal-height=") + 16, h2 = line.find(" and terminal-height=") + 21;
+      const size_t k1 = line.find(" (") + 2, k2 = line.find(" (", h2) + 2;
+      EXPECT_EQ(std::stol(line.substr(k2)), std::stol(line.substr(k1)) + 1) << line;
+      const size_t f1 = line.find("F="), f2 = line.find("F=", f1 + 2);
+      const double F1 = std::stod(line.substr(f1 + 2)), F2 = std::stod(line.substr(f2 + 2));
+      EXPECT_NE(F1 >= T, F2 >= T) << line;
+      EXPECT_GE(std::stod(line.substr(h1)), last_height) << line;
+      last_height = std::stod(line.substr(h2));
+    }
+    if (c.crossings == 0) {
+      EXPECT_EQ(verdict[0].rfind("the target 143890 Hz lies outside the F reached over [30, 70] at the ", 0), 0u)
+          << verdict[0];
+      EXPECT_TRUE(verdict[0].ends_with(" to 143889.19 Hz at terminal-height=43 (96 cells)")) << verdict[0];
+    }
+    // Far fewer runs than the 90 positions; every run a row of the table.
+    const size_t runs = std::stoul(verdict.back());
+    EXPECT_EQ(verdict.back(), std::to_string(runs) + " runs for 90 cell positions of terminal-height over [30, 70]");
+    EXPECT_LE(runs, 30u);
+    EXPECT_EQ(Lines(ReadFile(dir / ("res-" + c.target) / "study.csv"), "\r\n").size(), runs + 1);
+  }
 
   // A terminal's size: values spread over the interval the same way.
   const ProgramRun toroid =
       RunStudy({kTypical, "--vary=toroid-diameter=8:24", "--target-frequency=300000", "--out", "res2"}, dir);
   ASSERT_EQ(toroid.exit_status, 0) << toroid.err;
-  const std::vector<std::string> t = Lines(toroid.out);
-  ASSERT_EQ(t.size(), 13u) << toroid.out;
-  EXPECT_EQ(t[11].rfind("the target 300000 Hz lies outside the F reached over [8, 24] at the 9 values run: from ", 0), 0u)
-      << t[11];
-  EXPECT_EQ(t[12], "9 runs over [8, 24]");
-  fs::remove_all(dir);
-}
-
-TEST(StudyProgram, TargetInsideAPeakIsFoundThoughBothEndsLieBelowIt) {
-  const fs::path dir = FreshDirectory("study-target-peak");
-  const ProgramRun run =
-      RunStudy({kTypical, "--vary=terminal-height=30:70", "--target-frequency=140000", "--out", "res"}, dir);
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 5u) << run.out;
-  const std::string& verdict = lines[lines.size() - 2];
-  EXPECT_EQ(verdict.rfind("the target 140000 Hz lies between terminal-height=", 0), 0u) << verdict;
-  EXPECT_TRUE(verdict.ends_with("; F turns back within the interval and meets the target at least once more"))
-      << verdict;
-  // The two F named lie on either side of the target.
-  const size_t first = verdict.find("F="), second = verdict.find("F=", first + 2);
-  ASSERT_NE(second, std::string::npos) << verdict;
-  const double F1 = std::stod(verdict.substr(first + 2)), F2 = std::stod(verdict.substr(second + 2));
-  EXPECT_LT((F1 - 140000) * (F2 - 140000), 0) << verdict;
-  // The ends, the positions spread inside and a bisection between two of them.
-  EXPECT_LE(std::stoi(lines.back()), 20) << lines.back();
+  const std::vector<std::string> t = Verdict(toroid);
+  ASSERT_EQ(t.size(), 2u) << toroid.out;
+  EXPECT_EQ(t[0].rfind("the target 300000 Hz lies outside the F reached over [8, 24] at the ", 0), 0u) << t[0];
   fs::remove_all(dir);
 }
 

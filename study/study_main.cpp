@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "output/text_file.h"
 #include "grid/field_grid.h"
 #include "run/grid_fit.h"
+#include "study/crossing_search.h"
 #include "study/study_answers.h"
 #include "study/study_directory.h"
 #include "study/study_names.h"
@@ -46,9 +48,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kProgram = "coilfreq-study";
-// A bracket found inside an interval whose ends lie on one side of the
-// target: F crosses the target an even number of times, so at least once more.
-constexpr std::string_view kAnotherCrossing = "; F turns back within the interval and meets the target at least once more";
 
 volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void OnInterrupt(int sig) { g_interrupted = sig; }
@@ -69,9 +68,10 @@ std::string Help() {
        "  --vary NAME=FROM:TO:STEP   FROM, FROM+STEP, ... up to TO\n"
        "  --vary NAME=V1,V2,...      the values given\n"
        "  --target-frequency HZ      with one --vary NAME=LO:HI of a height or size of the coil's\n"
-       "                             parts ([whole cells] or [drawn] below): the neighbouring\n"
-       "                             values in [LO, HI] whose F bracket HZ, found by bisection\n"
-       "                             over the steps the grid takes\n"
+       "                             parts ([whole cells] or [drawn] below): every pair of\n"
+       "                             neighbouring values in [LO, HI] whose F bracket HZ, found\n"
+       "                             by bisection over the steps the grid takes (where F turns\n"
+       "                             inside the interval, on both sides of its turn)\n"
        "  --jobs N                   variants at a time (default: one per processor, at most\n"
        "                             one per variant); each runs on its share of the processors,\n"
        "                             and starts only when its grid's memory fits beside those\n"
@@ -641,258 +641,137 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     return study.WriteResults(!whole);
   }
 
-  // The target search: both ends side by side, then one position at a time
-  // with every processor.
-  const std::string name(o.varies[0].name->name);
+  // The target search over the interval's steps: cell positions of a length,
+  // or the drawings of a terminal's size.
+  const Vary& v = o.varies[0];
+  const std::string name(v.name->name);
   const double T = *o.target;
-  err << kProgram << ": searching " << name << " over [" << o.varies[0].values[0] << ", " << o.varies[0].values[1]
-      << "]";
+  const std::string interval = "[" + v.values[0] + ", " + v.values[1] + "]";
+  err << kProgram << ": searching " << name << " over " << interval;
   if (!by_drawing) err << " (" << positions.size() << " cell position" << (positions.size() == 1 ? "" : "s") << ")";
   err << " for F=" << *target_text << " Hz\n" << std::flush;
   study.PrintHeader();
-  auto figure_of = [&](size_t row, double& F) {
-    const StudyRow& r = study.rows[row];
-    if (!r.refused.empty() || !r.failed.empty()) return false;
-    F = std::strtod(r.F.c_str(), nullptr);
-    return true;
-  };
-  auto no_figure = [&](size_t row) {
-    const StudyRow& r = study.rows[row];
-    return name + "=" + r.values[0] + " gives no figure: " + (r.refused.empty() ? r.failed : r.refused);
-  };
-  auto runs_made = [&] {
-    size_t runs = 0;
-    for (const StudyRow& row : study.rows) runs += row.refused.empty() ? 1 : 0;
-    return std::to_string(runs) + (runs == 1 ? " run" : " runs");
-  };
-  if (by_drawing) {
-    // A terminal's size: bisection over its values, run only where the drawing
-    // differs from that of both ends of the bracket.
-    const Question q = o.varies[0].name->question;
-    auto drawing = [&](const std::string& v) { return *DrawingOf(VariantAnswers(base, {{q, v}})); };
-    auto run_values = [&](const std::vector<std::string>& values) {
-      std::vector<size_t> rows;
-      for (const std::string& v : values) {
-        std::string problem;
-        rows.push_back(study.rows.size());
-        study.rows.push_back(make_row({v}, problem));
-      }
-      return study.Run(rows, o.jobs > 0 ? o.jobs : cpus);
-    };
-    struct End {
-      std::string value;  // the bracket's end
-      Drawing drawing;
-      size_t row;         // the run that drew it
-      double F = 0;
-    };
-    End a{o.varies[0].values[0], drawing(o.varies[0].values[0]), study.rows.size()};
-    End b{o.varies[0].values[1], drawing(o.varies[0].values[1]), study.rows.size() + 1};
-    const bool one = a.drawing == b.drawing;
-    if (one) b.row = a.row;
-    if (!run_values(one ? std::vector<std::string>{a.value} : std::vector<std::string>{a.value, b.value}))
-      return study.WriteResults(true);
-    std::ostringstream verdict;
-    int status = 0;
-    auto at = [&](const End& e) { return name + "=" + study.rows[e.row].values[0] + " with F=" + study.rows[e.row].F + " Hz"; };
-    if (!figure_of(a.row, a.F) || !figure_of(b.row, b.F)) {
-      verdict << "no search: " << no_figure(figure_of(a.row, a.F) ? b.row : a.row);
-      status = 1;
-    } else if (one) {
-      verdict << "the target " << *target_text << " Hz: every value of " << name << " over [" << a.value << ", "
-              << b.value << "] is drawn alike and gives F=" << study.rows[a.row].F << " Hz";
-    } else {
-      // As for a length below: F may peak inside the interval, so ends on
-      // one side of the target send values spread over it to be run too.
-      bool bracketed = (a.F - T) * (b.F - T) <= 0;
-      const bool ends_on_one_side = !bracketed;
-      if (!bracketed) {
-        constexpr int kProbes = 7;
-        const double lo = std::strtod(a.value.c_str(), nullptr), hi = std::strtod(b.value.c_str(), nullptr);
-        std::vector<std::string> values;
-        for (int i = 1; i <= kProbes; ++i) {
-          const std::string v = DialogueText(static_cast<float>(lo + (hi - lo) * i / (kProbes + 1)));
-          if (values.empty() || values.back() != v) values.push_back(v);
-        }
-        const size_t first = study.rows.size();
-        if (!run_values(values)) return study.WriteResults(true);
-        std::vector<End> known{a};
-        for (size_t i = 0; i < values.size(); ++i) {
-          End e{values[i], drawing(values[i]), first + i};
-          if (figure_of(e.row, e.F)) known.push_back(std::move(e));
-        }
-        known.push_back(b);
-        std::vector<double> Fs;
-        for (const End& e : known) Fs.push_back(e.F);
-        if (const auto bracket = FirstBracket(Fs, T)) {
-          a = known[bracket->first], b = known[bracket->second];
-          bracketed = true;
-        } else {
-          const End& lowest = known[size_t(std::min_element(Fs.begin(), Fs.end()) - Fs.begin())];
-          const End& highest = known[size_t(std::max_element(Fs.begin(), Fs.end()) - Fs.begin())];
-          verdict << "the target " << *target_text << " Hz lies outside the F reached over [" << a.value << ", "
-                  << b.value << "] at the " << known.size() << " values run: from " << at(lowest) << " to "
-                  << at(highest);
-        }
-      }
-      for (std::string mid; bracketed && !(mid = ValueBetween(a.value, b.value)).empty();) {
-        Drawing d = drawing(mid);
-        if (d == a.drawing) {
-          a.value = mid;
-          continue;
-        }
-        if (d == b.drawing) {
-          b.value = mid;
-          continue;
-        }
-        const size_t row = study.rows.size();
-        if (!run_values({mid})) return study.WriteResults(true);
-        double F;
-        if (!figure_of(row, F)) {
-          verdict << "the search stopped: " << no_figure(row);
-          status = 1;
-          break;
-        }
-        End& side = (F - T) * (a.F - T) > 0 ? a : b;
-        side = End{mid, std::move(d), row, F};
-      }
-      if (status == 0 && bracketed) {
-        const End& nearest = std::fabs(a.F - T) <= std::fabs(b.F - T) ? a : b;
-        verdict << "the target " << *target_text << " Hz lies between " << at(a) << " and " << at(b)
-                << " (the drawing changes between " << name << "=" << a.value << " and " << b.value
-                << "); nearest: " << name << "=" << study.rows[nearest.row].values[0];
-        if (ends_on_one_side) verdict << kAnotherCrossing;
-      }
-    }
-    out << "\n" << verdict.str() << "\n"
-        << runs_made() << " over [" << o.varies[0].values[0] << ", " << o.varies[0].values[1] << "]\n";
-    const int written = study.WriteResults(false);
-    return status != 0 ? status : written;
-  }
 
-  std::vector<std::optional<size_t>> row_of(positions.size());
-  auto run_positions = [&](const std::vector<size_t>& which, int jobs) {
-    std::vector<size_t> rows;
-    for (size_t p : which) {
-      std::string problem;
-      row_of[p] = study.rows.size();
-      study.rows.push_back(make_row({positions[p].value}, problem));
-      rows.push_back(*row_of[p]);
+  std::unique_ptr<SearchSpace> space;
+  SearchPoint lo, hi;
+  std::map<std::string, float> cells_of;  // a cell position's value: its cells
+  if (by_drawing) {
+    space = std::make_unique<DrawnSpace>();
+    lo = {v.values[0], ValueOf(v.values[0])};
+    hi = {v.values[1], ValueOf(v.values[1])};
+  } else {
+    std::vector<std::string> values;
+    for (const CellPosition& p : positions) {
+      values.push_back(p.value);
+      cells_of[p.value] = p.cells;
     }
-    return study.Run(rows, o.jobs > 0 ? o.jobs : jobs);
+    auto index = std::make_unique<IndexSpace>(values);
+    lo = index->At(0);
+    hi = index->At(values.size() - 1);
+    space = std::move(index);
+  }
+  // Each point's row: its own run, or for a terminal's size the run of a
+  // value drawn alike (the same grid gives the same figures).
+  std::map<std::string, size_t> row_of;
+  std::vector<std::pair<Drawing, size_t>> drawn;
+  const Question q = v.name->question;
+  auto figure_of = [&](size_t row) -> std::optional<double> {
+    const StudyRow& r = study.rows[row];
+    if (!r.refused.empty() || !r.failed.empty()) return std::nullopt;
+    return std::strtod(r.F.c_str(), nullptr);
   };
-  auto figure = [&](size_t p, double& F) {
-    const StudyRow& row = study.rows[*row_of[p]];
-    if (!row.refused.empty() || !row.failed.empty()) return false;
-    F = std::strtod(row.F.c_str(), nullptr);
+  const RunPoints run = [&](const std::vector<SearchPoint>& points, std::vector<std::optional<double>>& F,
+                            size_t& fresh) {
+    std::vector<size_t> new_rows;
+    for (const SearchPoint& p : points) {
+      if (row_of.count(p.value)) continue;
+      std::optional<Drawing> d;
+      if (by_drawing) {
+        d = DrawingOf(VariantAnswers(base, {{q, p.value}}));
+        const auto same = std::find_if(drawn.begin(), drawn.end(), [&](const auto& e) { return d && e.first == *d; });
+        if (same != drawn.end()) {
+          row_of[p.value] = same->second;
+          continue;
+        }
+      }
+      std::string problem;
+      row_of[p.value] = study.rows.size();
+      new_rows.push_back(study.rows.size());
+      study.rows.push_back(make_row({p.value}, problem));
+      if (d) drawn.emplace_back(std::move(*d), new_rows.back());
+    }
+    fresh = new_rows.size();
+    if (!new_rows.empty() && !study.Run(new_rows, o.jobs > 0 ? o.jobs : cpus)) return false;
+    for (size_t i = 0; i < points.size(); ++i) F[i] = figure_of(row_of[points[i].value]);
     return true;
   };
-  const size_t last = positions.size() - 1;
-  std::vector<size_t> ends{0};
-  if (last > 0) ends.push_back(last);
-  if (!run_positions(ends, int(ends.size()))) return study.WriteResults(true);
-  double F_lo, F_hi;
-  std::ostringstream verdict;
-  auto where = [&](size_t p) {
-    return name + "=" + positions[p].value + " (" + std::to_string(long(positions[p].cells)) + " cells)";
+  SearchPlan plan;
+  plan.target = T;
+  // Every cell position at once where that is no slower than refining: all
+  // of them in one round side by side, or a few hundred converged runs, each
+  // a small fraction of a run by passes.
+  const size_t at_once = size_t(o.jobs > 0 ? o.jobs : cpus);
+  plan.run_every = !by_drawing && positions.size() <= 300 && (o.converged || positions.size() <= at_once + 2);
+  const SearchOutcome found = FindCrossings(*space, lo, hi, plan, run);
+  if (found.end == SearchOutcome::End::Interrupted) return study.WriteResults(true);
+
+  // The verdict.
+  auto row_value = [&](const SearchPoint& p) { return study.rows[row_of[p.value]].values[0]; };
+  auto where = [&](const SearchPoint& p) {
+    if (by_drawing) return name + "=" + row_value(p);
+    return name + "=" + p.value + " (" + std::to_string(long(cells_of[p.value])) + " cells)";
   };
-  auto fig = [&](size_t p) { return study.rows[*row_of[p]].F + " Hz"; };
+  auto F_at = [&](const SearchPoint& p) { return study.rows[row_of[p.value]].F + " Hz"; };
+  auto reason = [&](const std::string& value) {
+    const StudyRow& r = study.rows[row_of[value]];
+    return r.refused.empty() ? r.failed : r.refused;
+  };
+  const std::string steps = by_drawing ? " values run" : " positions run";
+  std::vector<std::string> verdict;
   int status = 0;
-  if (!figure(0, F_lo) || !figure(last, F_hi)) {
-    const size_t bad = !figure(0, F_lo) ? 0 : last;
-    const StudyRow& row = study.rows[*row_of[bad]];
-    verdict << "no search: the variant " << where(bad) << " gives no figure: "
-            << (row.refused.empty() ? row.failed : row.refused);
+  if (found.end == SearchOutcome::End::NoFigureAtEnd) {
+    const SearchPoint bad{found.no_figure, 0};
+    verdict.push_back("no search: the variant " + where(bad) + " gives no figure: " + reason(found.no_figure));
     status = 1;
   } else {
-    // F need not rise or fall steadily with a length: a terminal lowered
-    // towards the primary gains capacitance as one raised towards the
-    // ceiling does, so F can peak inside the interval.  Ends on one side of
-    // the target are therefore not the answer yet: positions spread over the
-    // interval are run too (side by side), and the first two neighbours among
-    // them on either side of the target are bisected.
-    size_t bracket_lo = 0, bracket_hi = last;
-    bool bracketed = (F_lo - T) * (F_hi - T) <= 0;
-    const bool ends_on_one_side = !bracketed;
-    if (!bracketed) {
-      constexpr size_t kProbes = 7;
-      std::vector<size_t> probes;
-      if (last > 1) {
-        if (last - 1 <= kProbes) {
-          for (size_t p = 1; p < last; ++p) probes.push_back(p);
-        } else {
-          for (size_t i = 1; i <= kProbes; ++i) probes.push_back(i * last / (kProbes + 1));
-        }
-      }
-      if (!probes.empty() && !run_positions(probes, cpus)) return study.WriteResults(true);
-      std::vector<size_t> sampled{0};
-      sampled.insert(sampled.end(), probes.begin(), probes.end());
-      if (last > 0) sampled.push_back(last);
-      // The positions with a figure, in order; a refused probe is passed over.
-      std::vector<size_t> known;
-      std::vector<double> Fs;
-      for (size_t p : sampled) {
-        double F;
-        if (figure(p, F)) known.push_back(p), Fs.push_back(F);
-      }
-      if (const auto bracket = FirstBracket(Fs, T)) {
-        bracket_lo = known[bracket->first], bracket_hi = known[bracket->second];
-        bracketed = true;
-      } else {
-        const size_t lowest = known[size_t(std::min_element(Fs.begin(), Fs.end()) - Fs.begin())];
-        const size_t highest = known[size_t(std::max_element(Fs.begin(), Fs.end()) - Fs.begin())];
-        verdict << "the target " << *target_text << " Hz lies outside the F reached over [" << o.varies[0].values[0]
-                << ", " << o.varies[0].values[1] << "]";
-        if (last == 0) {
-          verdict << ": its one cell position gives " << fig(0) << " at " << where(0);
-        } else {
-          verdict << " at the " << known.size() << " positions run: from " << fig(lowest) << " at " << where(lowest)
-                  << " to " << fig(highest) << " at " << where(highest);
-        }
-      }
+    for (const Crossing& c : found.crossings) {
+      std::string line = "the target " + *target_text + " Hz lies between " + where(c.lo) + " with F=" + F_at(c.lo) +
+                         " and " + where(c.hi) + " with F=" + F_at(c.hi);
+      if (by_drawing) line += " (the drawing changes between " + name + "=" + c.lo.value + " and " + c.hi.value + ")";
+      if (c.lo.place != c.hi.place) line += "; nearest: " + name + "=" + row_value(c.Nearest(T));
+      verdict.push_back(line);
     }
-    if (bracketed) {
-      Bisection b{bracket_lo, bracket_hi, T};
-      bool interrupted = false;
-      while (auto mid = b.Next()) {
-        if (!run_positions({*mid}, cpus)) {
-          interrupted = true;
-          break;
-        }
-        double F_mid;
-        if (!figure(*mid, F_mid)) {
-          const StudyRow& row = study.rows[*row_of[*mid]];
-          verdict << "the search stopped: the variant " << where(*mid) << " gives no figure: "
-                  << (row.refused.empty() ? row.failed : row.refused);
-          status = 1;
-          break;
-        }
-        double F_b;
-        figure(b.lo, F_b);
-        b.Take(*mid, F_mid, F_b);
+    if (found.end == SearchOutcome::End::Stopped) {
+      verdict.push_back("the search stopped: " + name + "=" + found.no_figure + " gives no figure: " +
+                        reason(found.no_figure));
+      status = 1;
+    } else if (found.crossings.empty()) {
+      std::string line = "the target " + *target_text + " Hz lies outside the F reached over " + interval;
+      if (found.points == 1) {
+        line += ": its one cell position gives " + F_at(found.lowest) + " at " + where(found.lowest);
+      } else {
+        line += " at the " + std::to_string(found.points) + steps;
+        if (found.ends_on_one_side)
+          line += by_drawing ? " (F's turn found between values drawn alike)"
+                             : plan.run_every ? " (every position)" : " (F's turn found between neighbouring positions)";
+        line += ": from " + F_at(found.lowest) + " at " + where(found.lowest) + " to " + F_at(found.highest) + " at " +
+                where(found.highest);
       }
-      if (interrupted) return study.WriteResults(true);
-      if (status == 0) {
-        figure(b.lo, F_lo);
-        figure(b.hi, F_hi);
-        const size_t nearest = std::fabs(F_lo - T) <= std::fabs(F_hi - T) ? b.lo : b.hi;
-        if (b.lo == b.hi) {
-          verdict << "the target " << *target_text << " Hz: " << where(b.lo) << " gives " << fig(b.lo)
-                  << " (one cell position in the interval)";
-        } else {
-          verdict << "the target " << *target_text << " Hz lies between " << where(b.lo) << " with F=" << fig(b.lo)
-                  << " and " << where(b.hi) << " with F=" << fig(b.hi) << "; nearest: " << name << "="
-                  << positions[nearest].value;
-          if (ends_on_one_side) verdict << kAnotherCrossing;
-        }
-      }
+      verdict.push_back(line);
     }
   }
   size_t runs = 0;
   for (const StudyRow& row : study.rows) runs += row.refused.empty() ? 1 : 0;
-  out << "\n" << verdict.str() << "\n"
-      << runs << " run" << (runs == 1 ? "" : "s") << " for " << positions.size() << " cell position"
-      << (positions.size() == 1 ? "" : "s") << " of " << name << " over [" << o.varies[0].values[0] << ", "
-      << o.varies[0].values[1] << "]\n";
+  std::string count = std::to_string(runs) + (runs == 1 ? " run" : " runs");
+  if (by_drawing) {
+    count += " over " + interval;
+  } else {
+    count += " for " + std::to_string(positions.size()) + " cell position" + (positions.size() == 1 ? "" : "s") +
+             " of " + name + " over " + interval;
+  }
+  out << "\n";
+  for (const std::string& line : verdict) out << line << "\n";
+  out << count << "\n";
   const int written = study.WriteResults(false);
   return status != 0 ? status : written;
 }

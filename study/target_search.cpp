@@ -94,12 +94,6 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
   return positions;
 }
 
-std::optional<std::pair<size_t, size_t>> FirstBracket(const std::vector<double>& F, double target) {
-  for (size_t i = 0; i + 1 < F.size(); ++i)
-    if ((F[i] - target) * (F[i + 1] - target) <= 0) return std::pair{i, i + 1};
-  return std::nullopt;
-}
-
 bool MovesTheDrawing(Question q) {
   return q == Question::TermR || q == Question::TermD || q == Question::TermR2 || q == Question::TermD2;
 }
@@ -148,6 +142,28 @@ std::string ValueBetween(const std::string& a, const std::string& b) {
   }
   const float mid = static_cast<float>((double(fa) + double(fb)) / 2);
   return DialogueText(mid > fa && mid < fb ? mid : std::nextafter(fa, fb));
+}
+
+std::vector<SearchPoint> DrawnSpace::Between(const SearchPoint& a, const SearchPoint& b, size_t count) const {
+  std::vector<SearchPoint> points;
+  if (count == 0) return points;
+  if (count == 1) {
+    const std::string mid = ValueBetween(a.value, b.value);
+    if (!mid.empty()) points.push_back({mid, std::strtod(mid.c_str(), nullptr)});
+    return points;
+  }
+  // Each a short decimal from the middle of its share of the interval.
+  const double lo = std::strtof(a.value.c_str(), nullptr), hi = std::strtof(b.value.c_str(), nullptr);
+  const double share = (hi - lo) / double(count + 1);
+  for (size_t i = 1; i <= count; ++i) {
+    const std::string from = DialogueText(static_cast<float>(lo + share * (double(i) - 0.5)));
+    const std::string to = DialogueText(static_cast<float>(lo + share * (double(i) + 0.5)));
+    const std::string v = ValueBetween(from, to);
+    if (v.empty()) continue;
+    const double place = std::strtod(v.c_str(), nullptr);
+    if (place > lo && place < hi && (points.empty() || points.back().place < place)) points.push_back({v, place});
+  }
+  return points;
 }
 
 }  // namespace coilfreq::study
