@@ -109,7 +109,7 @@ std::set<std::string> Names(const fs::path& dir) {
   return names;
 }
 // What a study leaves in its directory: the table, the picture and its mark.
-const std::set<std::string> kResults = {".coilfreq-study", "study.csv", "study.png"};
+const std::set<std::string> kResults = {".coilfreq-study", "study.csv", "study.png", "study.txt"};
 
 // The typical coil's answers with the one on line `line` (from 0) replaced.
 std::string TypicalWith(size_t line, const std::string& value) {
@@ -194,18 +194,65 @@ TEST(StudyProgram, AGridGivesARowPerPairInOrderAndRefusesWhatTheDialogueWould) {
   fs::remove_all(dir);
 }
 
-TEST(StudyProgram, TargetSearchBracketsTheTargetWithFewRuns) {
+// The lines of a target search's verdict, and the count of runs last, as
+// standard error has them; study.txt holds the same lines after a blank one.
+std::vector<std::string> Verdict(const ProgramRun& run, const fs::path& out_dir) {
+  std::vector<std::string> verdict;
+  for (const std::string& line : Lines(run.err))
+    if (line.rfind("coilfreq-study: searching ", 0) != 0) verdict.push_back(line.substr(line.find(": ") + 2));
+  const std::vector<std::string> summary = Lines(ReadFile(out_dir / "study.txt"));
+  const auto blank = std::find(summary.begin(), summary.end(), "");
+  EXPECT_EQ(std::vector<std::string>(blank == summary.end() ? blank : blank + 1, summary.end()), verdict);
+  return verdict;
+}
+
+// The study with its standard output a pipe, as `coilfreq-study ... | sort`
+// or `> out.csv` take it; standard error to a file.
+ProgramRun RunStudyThroughPipe(const std::vector<std::string>& args, const fs::path& dir) {
+  QuietLeakReport();
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const fs::path err = dir / ".stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (e < 0 || dup2(fds[1], 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    close(fds[0]);
+    std::vector<char*> argv{const_cast<char*>(COILFREQ_STUDY_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(COILFREQ_STUDY_BIN, argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  ProgramRun run;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) run.out.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = ReadFile(err);
+  fs::remove(err);
+  return run;
+}
+
+// Standard output is one CSV a pipe can take, whatever the study: the search's
+// verdict and counts go to standard error and study.txt, with what was asked.
+TEST(StudyProgram, TargetSearchBracketsTheTargetWithFewRunsAndPipesOneCleanTable) {
   const fs::path dir = FreshDirectory("study-target");
-  const ProgramRun run =
-      RunStudy({kTypical, "--vary", "terminal-height=40:60", "--target-frequency", "140000", "--out", "res"}, dir);
+  const ProgramRun run = RunStudyThroughPipe(
+      {kTypical, "--vary", "terminal-height=40:60", "--target-frequency", "140000", "--out", "res"}, dir);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 4u) << run.out;
   // 45 cell positions from 89 to 133 cells: both ends, then six halvings.
-  EXPECT_EQ(lines.back(), "8 runs for 45 cell positions of terminal-height over [40, 60]");
-  const std::string& verdict = lines[lines.size() - 2];
-  EXPECT_EQ(verdict.rfind("the target 140000 Hz lies between terminal-height=", 0), 0u) << verdict;
-  EXPECT_EQ(lines.size(), 1 + 8 + 1 + 2u) << run.out;
+  ASSERT_EQ(lines.size(), 1 + 8u) << run.out;
+  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), lines);
+  for (const std::string& line : lines) EXPECT_EQ(Fields(line).size(), 8u) << line;
+  const std::vector<std::string> verdict = Verdict(run, dir / "res");
+  ASSERT_EQ(verdict.size(), 2u) << run.err;
+  EXPECT_EQ(verdict[1], "8 runs for 45 cell positions of terminal-height over [40, 60]");
+  EXPECT_EQ(verdict[0].rfind("the target 140000 Hz lies between terminal-height=", 0), 0u) << verdict[0];
   // The bracket is two neighbouring cells, the higher F on the lower terminal.
   double below = 0, above = 1e9;
   for (size_t i = 1; i <= 8; ++i) {
@@ -214,9 +261,20 @@ TEST(StudyProgram, TargetSearchBracketsTheTargetWithFewRuns) {
     if (F >= 140000) below = std::max(below, std::stod(f[0]));
     else above = std::min(above, std::stod(f[0]));
   }
-  EXPECT_NE(verdict.find("terminal-height=" + Fields(lines[8])[0]), std::string::npos) << verdict;
+  EXPECT_NE(verdict[0].find("terminal-height=" + Fields(lines[8])[0]), std::string::npos) << verdict[0];
   EXPECT_LT(below, above);
   EXPECT_LT(above - below, 0.45 * 1.5);  // one cell is 0.45 inches
+
+  // The summary: what was asked, then what was found.
+  const std::vector<std::string> summary = Lines(ReadFile(dir / "res/study.txt"));
+  ASSERT_GE(summary.size(), 6u);
+  EXPECT_EQ(summary[0].rfind("coilfreq-study ", 0), 0u);
+  EXPECT_EQ(summary[1], "command: " COILFREQ_STUDY_BIN " " + kTypical +
+                            " --vary terminal-height=40:60 --target-frequency 140000 --out res");
+  EXPECT_EQ(summary[2], "answers: " + kTypical);
+  EXPECT_EQ(summary[3].rfind("started: 20", 0), 0u) << summary[3];
+  EXPECT_EQ(summary[4], "array size: 200");
+  EXPECT_EQ(summary[5], "variants: 8 (8 run, 0 refused by the dialogue, 0 failed)");
   fs::remove_all(dir);
 }
 
@@ -226,11 +284,12 @@ TEST(StudyProgram, TargetSearchOverAToroidFollowsItsDrawing) {
       RunStudy({kTypical, "--vary", "toroid-diameter=8:24", "--target-frequency", "140000", "--out", "res"}, dir);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 6u) << run.out;
-  const std::string& verdict = lines[lines.size() - 2];
+  const std::vector<std::string> verdict_lines = Verdict(run, dir / "res");
+  ASSERT_EQ(verdict_lines.size(), 2u) << run.err;
+  const std::string& verdict = verdict_lines[0];
   EXPECT_EQ(verdict.rfind("the target 140000 Hz lies between toroid-diameter=", 0), 0u) << verdict;
-  const size_t runs = lines.size() - 4;
-  EXPECT_EQ(lines.back(), std::to_string(runs) + " runs over [8, 24]");
+  const size_t runs = lines.size() - 1;
+  EXPECT_EQ(verdict_lines[1], std::to_string(runs) + " runs over [8, 24]");
   // Far fewer runs than the drawing has steps, and the two values named with
   // their F on either side of the target are rows of the table.
   EXPECT_LE(runs, 20u);
@@ -247,13 +306,6 @@ TEST(StudyProgram, TargetSearchOverAToroidFollowsItsDrawing) {
   EXPECT_LT(F_above, 140000) << above;
   EXPECT_LT(std::stod(below), std::stod(above));
   fs::remove_all(dir);
-}
-
-// The lines of a target search's verdict, and the count of runs last.
-std::vector<std::string> Verdict(const ProgramRun& run) {
-  const std::vector<std::string> lines = Lines(run.out);
-  const auto blank = std::find(lines.begin(), lines.end(), "");
-  return blank == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(blank + 1, lines.end());
 }
 
 // The typical coil's F peaks at a terminal height of 43 to 43.4 inches (lower,
@@ -274,8 +326,8 @@ TEST(StudyProgram, TargetSearchFindsEveryCrossingOfThePeak) {
     const ProgramRun run = RunStudy(
         {kTypical, "--vary=terminal-height=30:70", "--target-frequency=" + c.target, "--out", "res-" + c.target}, dir);
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    const std::vector<std::string> verdict = Verdict(run);
-    ASSERT_EQ(verdict.size(), std::max<size_t>(c.crossings, 1) + 1) << run.out;
+    const std::vector<std::string> verdict = Verdict(run, dir / ("res-" + c.target));
+    ASSERT_EQ(verdict.size(), std::max<size_t>(c.crossings, 1) + 1) << run.err;
     const double T = std::stod(c.target);
     double last_height = 0;
     for (size_t i = 0; i < c.crossings; ++i) {
@@ -300,15 +352,16 @@ TEST(StudyProgram, TargetSearchFindsEveryCrossingOfThePeak) {
     const size_t runs = std::stoul(verdict.back());
     EXPECT_EQ(verdict.back(), std::to_string(runs) + " runs for 90 cell positions of terminal-height over [30, 70]");
     EXPECT_LE(runs, 30u);
-    EXPECT_EQ(Lines(ReadFile(dir / ("res-" + c.target) / "study.csv"), "\r\n").size(), runs + 1);
+    EXPECT_EQ(Lines(ReadFile(dir / ("res-" + c.target) / "study.csv"), "\r\n"), Lines(run.out));
+    EXPECT_EQ(Lines(run.out).size(), runs + 1);
   }
 
   // A terminal's size: values spread over the interval the same way.
   const ProgramRun toroid =
       RunStudy({kTypical, "--vary=toroid-diameter=8:24", "--target-frequency=300000", "--out", "res2"}, dir);
   ASSERT_EQ(toroid.exit_status, 0) << toroid.err;
-  const std::vector<std::string> t = Verdict(toroid);
-  ASSERT_EQ(t.size(), 2u) << toroid.out;
+  const std::vector<std::string> t = Verdict(toroid, dir / "res2");
+  ASSERT_EQ(t.size(), 2u) << toroid.err;
   EXPECT_EQ(t[0].rfind("the target 300000 Hz lies outside the F reached over [8, 24] at the ", 0), 0u) << t[0];
   fs::remove_all(dir);
 }
@@ -537,7 +590,7 @@ TEST(StudyDirectory, AReusedOutTouchesOnlyWhatTheStudyMade) {
   // The earlier study's inductance=30 is gone with its table; the user's
   // notes are beside the new run's files, the user's file as it was.
   EXPECT_EQ(Names(dir / "kf"), (std::set<std::string>{".coilfreq-study", "inductance=20", "inductance=25", "study.csv",
-                                                      "study.png"}));
+                                                      "study.png", "study.txt"}));
   EXPECT_EQ(ReadFile(dir / "kf/inductance=20/notes.txt"), "mine\n");
   EXPECT_TRUE(fs::exists(dir / "kf/inductance=20/output.txt"));
   EXPECT_EQ(ReadFile(dir / "kf/inductance=25"), "a file of mine\n");

@@ -90,8 +90,13 @@ std::string Help() {
        "  --help, --version\n"
        "\n"
        "Results: DIR/study.csv (the varied values, C (pF), F (Hz), passes, sweeps, warnings,\n"
-       "seconds, status), the same table on standard output as rows complete, and study.png:\n"
-       "F and C against the first varied answer, one curve per value of the second.\n"
+       "seconds, status); DIR/study.txt, what was asked (command, answers file, version,\n"
+       "start, array size), how many variants ran, were refused or failed, and a search's\n"
+       "verdict; and study.png: F and C against the first varied answer, one curve per value\n"
+       "of the second.\n"
+       "Standard output is the CSV table alone, rows in the order of the table as they\n"
+       "complete (one header line, LF line ends), for a pipe or a file; counts, progress,\n"
+       "a search's verdict and every message go to standard error.\n"
        "\n"
        "Names (the question each answers, and its unit):\n";
   for (const AnswerName& n : AnswerNames()) {
@@ -128,6 +133,38 @@ std::string TimeStamp() {
   return buf;
 }
 
+// The command line as a shell would take it back: words with anything but
+// plain characters in single quotes.
+std::string ShellWords(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    const std::string word = argv[i];
+    const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                                "0123456789-_=:,./+@%") == std::string::npos;
+    if (i > 0) line += ' ';
+    if (plain) {
+      line += word;
+      continue;
+    }
+    line += '\'';
+    for (char ch : word) {
+      if (ch == '\'') line += "'\\'";
+      line += ch;
+    }
+    line += '\'';
+  }
+  return line;
+}
+
+std::string StartTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S %z", &tm);
+  return buf;
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -141,6 +178,7 @@ class Study {
   std::vector<std::string> names;
   std::string dir, work, program;
   std::string length_unit = "answers' unit";  // the unit of the answers' lengths
+  std::string head;  // the summary's lines on what was asked: command, answers, start
 
   void PrintHeader() { out_ << CsvHeader(names, o_.converged) << "\n" << std::flush; }
 
@@ -254,11 +292,17 @@ class Study {
     return true;
   }
 
-  // Writes the table and the picture, each whole or not at all.
-  int WriteResults(bool interrupted) {
+  // Writes the table, the summary and the picture, each whole or not at all.
+  int WriteResults(bool interrupted, const std::vector<std::string>& verdict = {}) {
     // A reader of the table that went away ends the study with the status
     // of a broken pipe, whether it was noticed while runs were under way or after.
     int status = g_interrupted ? 128 + g_interrupted : interrupted ? 128 + SIGINT : 0;
+    TextFile summary = TextFile::Create((fs::path(dir) / "study.txt").string());
+    summary.Write(Summary(interrupted, verdict));
+    if (!summary.Close()) {
+      err_ << kProgram << ": " << summary.Error() << "\n";
+      status = 1;
+    }
     TextFile csv = TextFile::Create((fs::path(dir) / "study.csv").string());
     csv.Write(CsvTable(names, rows, o_.converged));
     if (!csv.Close()) {
@@ -296,6 +340,27 @@ class Study {
   }
 
  private:
+  // What the study was and what it found, for the reader who opens its
+  // directory later: the table alone does not say what was asked.
+  std::string Summary(bool interrupted, const std::vector<std::string>& verdict) const {
+    size_t refused = 0, failed = 0, ran = 0;
+    for (const StudyRow& row : rows) {
+      if (!row.refused.empty()) ++refused;
+      else if (!row.failed.empty()) ++failed;
+      else if (row.done) ++ran;
+    }
+    std::ostringstream s;
+    s << kProgram << " " << COILFREQ_VERSION << "\n" << head;
+    s << "variants: " << rows.size() << " (" << ran << " run, " << refused << " refused by the dialogue, " << failed
+      << " failed)\n";
+    if (interrupted) s << "interrupted\n";
+    if (!verdict.empty()) {
+      s << "\n";
+      for (const std::string& line : verdict) s << line << "\n";
+    }
+    return s.str();
+  }
+
   // Where row r runs: a folder in the working folder, moved to the study's
   // directory when its files are kept.
   std::string RunFolder(size_t r) const { return (fs::path(work) / std::to_string(r)).string(); }
@@ -520,6 +585,18 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
                   " describes a bare coil, which is asked no terminal questions");
 
   Study study(o, out, err);
+  {
+    std::ostringstream head;
+    head << "command: " << ShellWords(argc, argv) << "\n"
+         << "answers: " << o.answers << "\n"
+         << "started: " << StartTime() << "\n";
+    const auto& size = base.text[size_t(Question::ArraySize)];
+    bool size_varied = false;
+    for (const Vary& v : o.varies) size_varied = size_varied || v.name->question == Question::ArraySize;
+    head << "array size: " << (size_varied ? std::string("varied") : size ? *size : std::string("none")) << "\n";
+    if (o.converged) head << "figures: converged (coilfreq --converged)\n";
+    study.head = head.str();
+  }
   const SolveMode mode = o.converged ? SolveMode::Converged : SolveMode::Passes;
   std::vector<const AnswerName*> varied;
   for (const Vary& v : o.varies) {
@@ -769,10 +846,9 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     count += " for " + std::to_string(positions.size()) + " cell position" + (positions.size() == 1 ? "" : "s") +
              " of " + name + " over " + interval;
   }
-  out << "\n";
-  for (const std::string& line : verdict) out << line << "\n";
-  out << count << "\n";
-  const int written = study.WriteResults(false);
+  verdict.push_back(count);
+  for (const std::string& line : verdict) err << kProgram << ": " << line << "\n";
+  const int written = study.WriteResults(false, verdict);
   return status != 0 ? status : written;
 }
 
