@@ -509,20 +509,40 @@ TEST(StudyProgram, ProgressGoesToATerminalAndIsClearedAtTheEnd) {
   fs::remove_all(dir);
 }
 
-TEST(StudyProgram, InterruptedKeepsTheRowsThatCompleted) {
+// Ctrl-C: the rows that completed are kept, those after a variant still
+// under way among them, and the variants that did not complete are named on
+// standard error and in study.txt.
+TEST(StudyProgram, InterruptedKeepsTheRowsThatCompletedAndNamesTheRest) {
   const fs::path dir = FreshDirectory("study-interrupt");
-  // One at a time: array size 200 takes a second, 2000 many minutes.
-  const Started s = StartStudy({kTypical, "--vary", "array-size=200,2000", "--jobs", "1", "--out", "res"}, dir);
-  for (int i = 0; i < 600 && Lines(ReadFile(s.out)).size() < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the second run under way
+  // Two at a time: array size 2000 takes many minutes, 200 and 201 a second
+  // each, one after the other beside it.
+  const Started s =
+      StartStudy({kTypical, "--vary", "array-size=2000,200,201", "--jobs", "2", "--out", "res"}, dir);
+  const fs::path third = dir / "res/.study-work/2";
+  bool seen = false;
+  for (int i = 0; i < 6000 && !(seen && !fs::exists(third)); ++i) {
+    seen = seen || fs::exists(third);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(seen);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ::kill(s.pid, SIGINT);
   const ProgramRun run = Finish(s);
   EXPECT_EQ(run.exit_status, 130);
   const std::vector<std::string> rows = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1].substr(0, 16), "200,25.44548,141");
+  EXPECT_EQ(rows[2].substr(0, 4), "201,");
   EXPECT_EQ(Lines(run.out), rows);
+  EXPECT_NE(run.err.find("coilfreq-study: interrupted: 1 of 3 variants did not complete: array-size=2000\n"),
+            std::string::npos)
+      << run.err;
+  const std::string summary = ReadFile(dir / "res/study.txt");
+  EXPECT_NE(summary.find("variants: 3 (2 run, 0 refused by the dialogue, 0 failed)\n"
+                         "interrupted: 1 variant did not complete:\n"
+                         "  array-size=2000\n"),
+            std::string::npos)
+      << summary;
   // No trace of the run that was stopped.
   EXPECT_EQ(Names(dir / "res"), kResults);
   fs::remove_all(dir);

@@ -297,6 +297,25 @@ class Study {
     // A reader of the table that went away ends the study with the status
     // of a broken pipe, whether it was noticed while runs were under way or after.
     int status = g_interrupted ? 128 + g_interrupted : interrupted ? 128 + SIGINT : 0;
+    // Stopped: the rows that completed after one that did not still reach
+    // standard output, and the variants that did not complete are named.
+    std::vector<std::string> undone;
+    for (const StudyRow& row : rows)
+      if (!row.done) undone.push_back(row.label);
+    if (interrupted) {
+      ClearProgress();
+      for (; printed_ < rows.size(); ++printed_)
+        if (rows[printed_].done) out_ << CsvRow(rows[printed_], o_.converged) << "\n";
+      out_ << std::flush;
+      if (!undone.empty()) {
+        constexpr size_t kNamed = 20;
+        err_ << kProgram << ": interrupted: " << undone.size() << " of " << rows.size()
+             << (rows.size() == 1 ? " variant" : " variants") << " did not complete: ";
+        for (size_t i = 0; i < undone.size() && i < kNamed; ++i) err_ << (i ? ", " : "") << undone[i];
+        if (undone.size() > kNamed) err_ << " and " << undone.size() - kNamed << " more (study.txt names them all)";
+        err_ << "\n";
+      }
+    }
     TextFile summary = TextFile::Create((fs::path(dir) / "study.txt").string());
     summary.Write(Summary(interrupted, verdict));
     if (!summary.Close()) {
@@ -353,7 +372,14 @@ class Study {
     s << kProgram << " " << COILFREQ_VERSION << "\n" << head;
     s << "variants: " << rows.size() << " (" << ran << " run, " << refused << " refused by the dialogue, " << failed
       << " failed)\n";
-    if (interrupted) s << "interrupted\n";
+    if (interrupted) {
+      std::vector<std::string> undone;
+      for (const StudyRow& row : rows)
+        if (!row.done) undone.push_back(row.label);
+      s << "interrupted: " << undone.size() << (undone.size() == 1 ? " variant" : " variants")
+        << " did not complete" << (undone.empty() ? "" : ":") << "\n";
+      for (const std::string& label : undone) s << "  " << label << "\n";
+    }
     if (!verdict.empty()) {
       s << "\n";
       for (const std::string& line : verdict) s << line << "\n";
