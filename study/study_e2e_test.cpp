@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -125,7 +126,8 @@ TEST(StudyProgram, ALineStudyRunsEachVariantAsCoilfreqDoes) {
   const ProgramRun run =
       RunStudy({kTypical, "--vary", "terminal-height=44,52", "--out=res", "--keep-files"}, dir);
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.err, "coilfreq-study: 2 variants to run\n");  // not a terminal: no progress line
+  // Not a terminal: no progress line.
+  EXPECT_EQ(run.err, "coilfreq-study: results in res\ncoilfreq-study: 2 variants to run\n");
   const std::vector<std::string> rows = Lines(run.out);
   ASSERT_EQ(rows.size(), 3u) << run.out;
   EXPECT_EQ(rows[0], "terminal-height,C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
@@ -199,7 +201,8 @@ TEST(StudyProgram, AGridGivesARowPerPairInOrderAndRefusesWhatTheDialogueWould) {
 std::vector<std::string> Verdict(const ProgramRun& run, const fs::path& out_dir) {
   std::vector<std::string> verdict;
   for (const std::string& line : Lines(run.err))
-    if (line.rfind("coilfreq-study: searching ", 0) != 0) verdict.push_back(line.substr(line.find(": ") + 2));
+    if (line.rfind("coilfreq-study: searching ", 0) != 0 && line.rfind("coilfreq-study: results in ", 0) != 0)
+      verdict.push_back(line.substr(line.find(": ") + 2));
   const std::vector<std::string> summary = Lines(ReadFile(out_dir / "study.txt"));
   const auto blank = std::find(summary.begin(), summary.end(), "");
   EXPECT_EQ(std::vector<std::string>(blank == summary.end() ? blank : blank + 1, summary.end()), verdict);
@@ -383,6 +386,7 @@ TEST(StudyProgram, AFailedRunIsNotReportedAsSuccess) {
   const ProgramRun run = RunStudy({kTypical, "--vary", "walls=60,100", "--out", "res"}, dir, study.string());
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err,
+            "coilfreq-study: results in res\n"
             "coilfreq-study: 2 variants to run\n"
             "coilfreq-study: 1 of 2 runs failed; the table's status column says how\n");
   const std::vector<std::string> csv = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
@@ -581,6 +585,38 @@ TEST(StudyProgram, AReaderThatGoesAwayStopsTheRunsUnderWay) {
 }
 
 
+// Without --out each study makes a directory of its own, named at the start:
+// one whose name is taken (a study started in the same second) takes a suffix.
+TEST(StudyDirectory, DefaultNamesAreUniqueAndSaidAtTheStart) {
+  const fs::path dir = FreshDirectory("study-default-name");
+  // The names of the next few seconds, taken.
+  std::set<std::string> taken;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 30; ++t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char name[64];
+    std::strftime(name, sizeof name, "study-%Y%m%d-%H%M%S", &tm);
+    fs::create_directory(dir / name);
+    taken.insert(name);
+  }
+  std::set<std::string> made;
+  for (int i = 0; i < 2; ++i) {
+    const ProgramRun run = RunStudy({kBare, "--vary", "inductance=20"}, dir);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string said = Lines(run.err).at(0);
+    ASSERT_EQ(said.rfind("coilfreq-study: results in study-", 0), 0u) << said;
+    const std::string name = said.substr(said.find("study-"));
+    const std::string stem = name.substr(0, name.rfind('-'));
+    EXPECT_TRUE(taken.count(stem)) << name;
+    EXPECT_TRUE(name.ends_with("-2") || name.ends_with("-3")) << name;
+    EXPECT_TRUE(fs::is_regular_file(dir / name / "study.csv")) << name;
+    made.insert(name);
+  }
+  EXPECT_EQ(made.size(), 2u);
+  fs::remove_all(dir);
+}
+
 // A reused --out: refused unless --force; then the earlier study's own files
 // go and the user's stay, named on standard error.
 TEST(StudyDirectory, AReusedOutTouchesOnlyWhatTheStudyMade) {
@@ -604,6 +640,7 @@ TEST(StudyDirectory, AReusedOutTouchesOnlyWhatTheStudyMade) {
   const ProgramRun forced = RunStudy({kBare, "--vary", "inductance=20,25", "--out", "kf", "--force", "--keep-files"}, dir);
   EXPECT_EQ(forced.exit_status, 0) << forced.err;
   EXPECT_EQ(forced.err,
+            "coilfreq-study: results in kf\n"
             "coilfreq-study: kf: left as they were, not made by a study: inductance=20/notes.txt, inductance=25\n"
             "coilfreq-study: 2 variants to run\n"
             "coilfreq-study: kf/inductance=25: not made by a study; the variant's files are not kept there\n");

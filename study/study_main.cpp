@@ -76,7 +76,8 @@ std::string Help() {
        "                             one per variant); each runs on its share of the processors,\n"
        "                             and starts only when its grid's memory fits beside those\n"
        "                             running (else it runs alone)\n"
-       "  --out DIR                  where the results go (default: a new study-DATE-TIME); one\n"
+       "  --out DIR                  where the results go (default: a new study-DATE-TIME, with\n"
+       "                             -2, -3, ... when that is taken), named at the start; one\n"
        "                             study at a time writes there\n"
        "  --keep-files               keep each variant's files in DIR/NAME=VALUE[,NAME=VALUE]/\n"
        "  --force                    write into a DIR that is not empty: what an earlier study\n"
@@ -466,8 +467,10 @@ bool VariesUnits(const Options& o) {
 
 std::string Label(const std::vector<const AnswerName*>& names, const std::vector<std::string>& values) {
   std::string label;
-  for (size_t i = 0; i < values.size(); ++i)
-    label += (i ? "," : "") + std::string(names[i]->name) + "=" + values[i];
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) label += ',';
+    label.append(names[i]->name).append("=").append(values[i]);
+  }
   return label;
 }
 
@@ -704,15 +707,22 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   // folder in it where the variants run.
   std::error_code ec;
   if (o.out.empty()) {
-    study.dir = "study-" + TimeStamp();
-    if (!fs::create_directory(study.dir, ec))
-      return fail(study.dir + ": " + (ec ? ec.message() : std::string("already exists")));
+    // Studies started in the same second take the next free suffix: making
+    // the directory is the claim, so two cannot take the same one.
+    const std::string stem = "study-" + TimeStamp();
+    for (int n = 1;; ++n) {
+      study.dir = stem;
+      if (n > 1) study.dir += "-" + std::to_string(n);
+      if (fs::create_directory(study.dir, ec)) break;
+      if (ec || n == 1000) return fail(study.dir + ": " + (ec ? ec.message() : std::string("already exists")));
+    }
   } else {
     study.dir = o.out;
   }
   std::vector<std::string> stays;
   const std::optional<StudyDirectory> claimed = StudyDirectory::Claim(study.dir, o.force, &stays, &error);
   if (!claimed) return fail(error);
+  err << kProgram << ": results in " << study.dir << "\n";
   if (!stays.empty())
     err << kProgram << ": " << study.dir << ": left as they were, not made by a study: " << StaysList(stays) << "\n";
   study.work = (fs::path(study.dir) / kWorkFolder).string();
