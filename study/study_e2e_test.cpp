@@ -396,6 +396,61 @@ TEST(StudyProgram, AFailedRunIsNotReportedAsSuccess) {
   fs::remove_all(dir);
 }
 
+// Variants whose grids are the same run once: the bare coil of a grid over
+// coil-type and a terminal's height, and heights that round to one cell.
+// A coilfreq beside a copy of the study counts the runs.
+TEST(StudyProgram, TheSameGridIsRunOnceAndItsRowsSaySo) {
+  const fs::path dir = FreshDirectory("study-same-grid");
+  fs::create_directory(dir / "bin");
+  const fs::path study = dir / "bin/coilfreq-study";
+  fs::copy_file(COILFREQ_STUDY_BIN, study);
+  WriteFile(dir / "bin/coilfreq", "#!/bin/sh\necho run >> '" + (dir / "runs").string() + "'\nexec '" COILFREQ_BIN "'\n");
+  fs::permissions(dir / "bin/coilfreq", fs::perms::owner_all);
+  struct Case {
+    std::vector<std::string> vary;
+    size_t runs;
+    std::vector<std::string> status;  // each row's
+  };
+  const Case cases[] = {
+      {{"--vary", "coil-type=1,2", "--vary", "terminal-height=44,48"},
+       3,
+       {"ok", "same grid as coil-type=1,terminal-height=44", "ok", "ok"}},
+      // 43 to 43.4 inches are all 96 cells; 42.9 is 95 and 43.5 97.
+      {{"--vary", "terminal-height=42.9:43.5:0.1"},
+       3,
+       {"ok", "ok", "same grid as 43.0", "same grid as 43.0", "same grid as 43.0", "same grid as 43.0", "ok"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vary[1]);
+    fs::remove(dir / "runs");
+    std::vector<std::string> args{kTypical, "--out", "res" + std::to_string(n++), "--keep-files"};
+    args.insert(args.end(), c.vary.begin(), c.vary.end());
+    const ProgramRun run = RunStudy(args, dir, study.string());
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Lines(ReadFile(dir / "runs")).size(), c.runs);
+    const std::vector<std::string> rows = Lines(run.out);
+    ASSERT_EQ(rows.size(), c.status.size() + 1) << run.out;
+    EXPECT_NE(run.err.find(std::to_string(c.status.size()) + " variants to run, " +
+                           std::to_string(c.status.size() - c.runs) + " of them the same grid as another (run once)"),
+              std::string::npos)
+        << run.err;
+    for (size_t i = 0; i < c.status.size(); ++i) {
+      const std::vector<std::string> f = Fields(rows[i + 1]);
+      EXPECT_EQ(f.back(), c.status[i]) << rows[i + 1];
+      if (c.status[i] == "ok") continue;
+      // The figures of the run it shares, no time of its own, and its files kept too.
+      const std::vector<std::string> shared = Fields(rows[i]);
+      EXPECT_EQ(std::vector<std::string>(f.end() - 7, f.end() - 3),
+                std::vector<std::string>(shared.end() - 7, shared.end() - 3));
+      EXPECT_EQ(f[f.size() - 2], "");
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "res0/coil-type=1,terminal-height=48/output.txt"),
+            ReadFile(dir / "res0/coil-type=1,terminal-height=44/output.txt"));
+  fs::remove_all(dir);
+}
+
 TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
   const fs::path dir = FreshDirectory("study-bad");
   WriteFile(dir / "walls-too-close.txt", "200\n3\n2\n96\n40\n60\n");

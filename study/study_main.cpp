@@ -191,7 +191,7 @@ class Study {
     for (size_t i : which) {
       if (!rows[i].refused.empty()) {
         rows[i].done = true;
-      } else {
+      } else if (!SharesGrid(i)) {
         queue.push_back(i);
       }
     }
@@ -293,6 +293,21 @@ class Study {
     return true;
   }
 
+  // Whether row i draws the same grid as an earlier row, whose run it then
+  // shares: marked, and given its figures once that run is done.
+  bool SharesGrid(size_t i) {
+    StudyRow& row = rows[i];
+    if (!row.same_as.empty()) return true;
+    if (row.grid.empty() || !row.refused.empty()) return false;
+    const auto [first, fresh] = first_of_grid_.emplace(row.grid, i);
+    if (fresh || first->second == i) return false;
+    const StudyRow& original = rows[first->second];
+    row.same_as = original.values.size() == 1 ? original.values[0] : original.label;
+    copies_[first->second].push_back(i);
+    if (original.done) CopyFigures(first->second, i);
+    return true;
+  }
+
   // Writes the table, the summary and the picture, each whole or not at all.
   int WriteResults(bool interrupted, const std::vector<std::string>& verdict = {}) {
     // A reader of the table that went away ends the study with the status
@@ -348,6 +363,7 @@ class Study {
     // which and why, and the exit status says so too.
     size_t failed = 0, ran = 0;
     for (const StudyRow& row : rows) {
+      if (!row.same_as.empty()) continue;  // its run is counted once
       failed += row.failed.empty() ? 0 : 1;
       ran += row.refused.empty() ? 1 : 0;
     }
@@ -363,16 +379,18 @@ class Study {
   // What the study was and what it found, for the reader who opens its
   // directory later: the table alone does not say what was asked.
   std::string Summary(bool interrupted, const std::vector<std::string>& verdict) const {
-    size_t refused = 0, failed = 0, ran = 0;
+    size_t refused = 0, failed = 0, ran = 0, same = 0;
     for (const StudyRow& row : rows) {
       if (!row.refused.empty()) ++refused;
+      else if (!row.same_as.empty()) same += row.done ? 1 : 0;
       else if (!row.failed.empty()) ++failed;
       else if (row.done) ++ran;
     }
     std::ostringstream s;
     s << kProgram << " " << COILFREQ_VERSION << "\n" << head;
-    s << "variants: " << rows.size() << " (" << ran << " run, " << refused << " refused by the dialogue, " << failed
-      << " failed)\n";
+    s << "variants: " << rows.size() << " (" << ran << " run, ";
+    if (same > 0) s << same << " the same grid as another, ";
+    s << refused << " refused by the dialogue, " << failed << " failed)\n";
     if (interrupted) {
       std::vector<std::string> undone;
       for (const StudyRow& row : rows)
@@ -391,6 +409,15 @@ class Study {
   // Where row r runs: a folder in the working folder, moved to the study's
   // directory when its files are kept.
   std::string RunFolder(size_t r) const { return (fs::path(work) / std::to_string(r)).string(); }
+
+  // Row to shares row from's run: its figures, or why it gave none.
+  void CopyFigures(size_t from, size_t to) {
+    const StudyRow& run = rows[from];
+    StudyRow& row = rows[to];
+    row.C = run.C, row.F = run.F, row.passes = run.passes, row.sweeps = run.sweeps, row.converged = run.converged;
+    row.failed = run.failed;
+    row.done = true;
+  }
 
   void Finish(size_t r, int status, const ErrorTail& error) {
     StudyRow& row = rows[r];
@@ -412,6 +439,18 @@ class Study {
       row.failed = why;
     }
     std::error_code ec;
+    for (size_t copy : copies_[r]) {
+      CopyFigures(r, copy);
+      if (!o_.keep) continue;
+      // A variant of the same grid keeps the files of the run it shares.
+      fs::copy(RunFolder(r), RunFolder(copy), fs::copy_options::recursive, ec);
+      std::string why;
+      if (!KeepRunFiles(RunFolder(copy), (fs::path(dir) / rows[copy].label).string(), &why)) {
+        ClearProgress();
+        err_ << kProgram << ": " << why << "\n";
+      }
+      fs::remove_all(RunFolder(copy), ec);
+    }
     if (o_.keep) {
       std::string why;
       if (!KeepRunFiles(RunFolder(r), (fs::path(dir) / row.label).string(), &why)) {
@@ -456,6 +495,8 @@ class Study {
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_;
   size_t printed_ = 0, finished_ = 0, total_ = 0;
+  std::map<std::string, size_t> first_of_grid_;         // each grid's first row
+  std::map<size_t, std::vector<size_t>> copies_;        // a run's rows of the same grid
 };
 
 // A study that varies the units has no one unit for its lengths.
@@ -632,6 +673,8 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     varied.push_back(v.name);
     study.names.emplace_back(v.name->name);
   }
+  bool drawn_varied = false;
+  for (const Vary& v : o.varies) drawn_varied = drawn_varied || MovesTheDrawing(v.name->question);
   auto make_row = [&](const std::vector<std::string>& values, std::string& problem) {
     StudyRow row;
     row.values = values;
@@ -648,6 +691,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     row.warnings = check.warnings;
     row.grid_x = check.grid_x;
     row.grid_y = check.grid_y;
+    if (check.refused.empty()) row.grid = GridKey(check.record, drawn_varied);
     return row;
   };
 
@@ -745,8 +789,11 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
       refused += study.rows[i].refused.empty() ? 0 : 1;
     }
     // Said at once, on standard error, however long the first row takes.
+    size_t same = 0;
+    for (size_t i = 0; i < study.rows.size(); ++i) same += study.SharesGrid(i) ? 1 : 0;
     const size_t to_run = study.rows.size() - refused;
     err << kProgram << ": " << to_run << (to_run == 1 ? " variant" : " variants") << " to run";
+    if (same > 0) err << ", " << same << " of them the same grid as another (run once)";
     if (refused > 0) err << " (" << refused << " refused by the dialogue)";
     err << "\n" << std::flush;
     study.PrintHeader();

@@ -101,7 +101,10 @@ bool MovesTheDrawing(Question q) {
 std::optional<Drawing> DrawingOf(const std::string& answers) {
   CoilParameters c;
   if (!DialogueRecord(answers, c)) return std::nullopt;
-  const CoilParameters cells = ConvertedCopy(c);
+  return DrawingOfCells(ConvertedCopy(c));
+}
+
+Drawing DrawingOfCells(const CoilParameters& cells) {
   // As the grid receives them: inside it only, the last potential drawn on a
   // point the one it keeps.
   const int64_t xsize = int64_t(cells.Wall) + 4, ysize = int64_t(cells.Ceil) + 4;
@@ -125,6 +128,24 @@ std::optional<Drawing> DrawingOf(const std::string& answers) {
   }
   d.g0 = PlaceGaussSphere(cells).g0;
   return d;
+}
+
+std::string GridKey(const CoilParameters& record, bool drawn) {
+  CoilParameters c = ConvertedCopy(record);
+  std::string key;
+  auto add = [&](const auto& field) { key.append(reinterpret_cast<const char*>(&field), sizeof field); };
+  if (drawn) {
+    // The scaled sizes differ with every value; the points they draw need not.
+    const Drawing d = DrawingOfCells(c);
+    for (int64_t v : d.points) add(v);
+    add(d.g0);
+    c.TermR = c.TermD = c.TermR2 = c.TermD2 = 0;
+  }
+  add(c.Acc), add(c.MultD), add(c.Mult), add(c.AcF), add(c.Bare), add(c.Ceil), add(c.Wall);
+  add(c.PriH), add(c.PriD0), add(c.PriD), add(c.PriH1), add(c.StriH), add(c.StriD);
+  add(c.SecB), add(c.SecD), add(c.SecL), add(c.SecInd);
+  add(c.TermH), add(c.TermR), add(c.TermD), add(c.TermH2), add(c.TermR2), add(c.TermD2), add(c.TermV);
+  return key;
 }
 
 std::string ValueBetween(const std::string& a, const std::string& b) {

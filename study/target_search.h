@@ -42,6 +42,14 @@ struct Drawing {
   bool operator==(const Drawing&) const = default;
 };
 std::optional<Drawing> DrawingOf(const std::string& answers);
+// The same of a record converted to cells.
+Drawing DrawingOfCells(const CoilParameters& cells);
+
+// What a run of the record (in user units, as confirmed) computes on: the
+// converted record, every field, with a terminal's drawn sizes replaced by
+// the drawing itself when drawn is set.  Two variants with the same key give
+// the same figures; their review's warnings, read in user units, may differ.
+std::string GridKey(const CoilParameters& record, bool drawn);
 
 // A decimal strictly between the values a and b (a below b) as the dialogue
 // reads them, as short as any in the middle half of the interval; empty when
