@@ -369,6 +369,45 @@ TEST(StudyProgram, TargetSearchFindsEveryCrossingOfThePeak) {
   fs::remove_all(dir);
 }
 
+// The inductance does not change the grid: one run gives C, and the
+// inductance for a target follows from F = 1/(2 pi sqrt(L C)).  A run at the
+// answer gives the target to the figure's printed digits.
+TEST(StudyProgram, TargetSearchOverTheInductanceRunsOnceAndAnswersInClosedForm) {
+  const fs::path dir = FreshDirectory("study-target-inductance");
+  struct Case {
+    std::string interval, target;
+    bool inside;
+  };
+  for (const Case& c : {Case{"30:80", "120000", true}, Case{"20:60", "151234.5", true}, Case{"30:40", "120000", false}}) {
+    SCOPED_TRACE(c.interval + " " + c.target);
+    const std::string out = "res-" + c.interval.substr(0, 2) + c.interval.substr(3) + "-" + c.target;
+    const ProgramRun run =
+        RunStudy({kTypical, "--vary", "inductance=" + c.interval, "--target-frequency", c.target, "--out", out}, dir);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), 2u) << run.out;  // one run
+    const std::vector<std::string> verdict = Verdict(run, dir / out);
+    ASSERT_EQ(verdict.size(), 2u) << run.err;
+    const std::string lo = c.interval.substr(0, c.interval.find(':')), hi = c.interval.substr(c.interval.find(':') + 1);
+    EXPECT_EQ(verdict[1], "1 run over [" + lo + ", " + hi + "]");
+    const size_t at = c.inside ? verdict[0].find("inductance=") : verdict[0].find("needs inductance=") + 6;
+    ASSERT_NE(at, std::string::npos) << verdict[0];
+    const std::string answer = verdict[0].substr(at + 11, verdict[0].find(" mH", at) - at - 11);
+    if (!c.inside) {
+      EXPECT_EQ(verdict[0].rfind("the target " + c.target + " Hz lies outside the F reached over [30, 40]: from ", 0), 0u)
+          << verdict[0];
+      EXPECT_GT(std::stod(answer), 40);
+      continue;
+    }
+    EXPECT_EQ(verdict[0].rfind("the target " + c.target + " Hz: inductance=", 0), 0u) << verdict[0];
+    const ProgramRun check = RunStudy({kTypical, "--vary", "inductance=" + answer, "--out", out + "-check"}, dir);
+    ASSERT_EQ(check.exit_status, 0) << check.err;
+    const std::vector<std::string> rows = Lines(check.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(std::stod(Fields(rows[1])[2]), std::stod(c.target), 0.011) << rows[1];
+  }
+  fs::remove_all(dir);
+}
+
 // A run that fails is not a study that succeeded: the rows say how, and the
 // exit status is 1.  The study finds coilfreq beside itself, so a copy of it
 // beside a coilfreq that fails one of its two variants shows it.
@@ -483,9 +522,9 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
            usage},
       {{kTypical, "--vary", "secondary-diameter=4:5", "--target-frequency", "140000"}, 2,
        "coilfreq-study: --target-frequency: secondary-diameter is not a height or size of the coil's parts at a "
-       "fixed grid; search one of primary-inner-height, primary-inner-diameter, primary-outer-diameter, "
-       "primary-outer-height, strike-rail-height, strike-rail-diameter, secondary-base-height, secondary-length, "
-       "terminal-height, terminal-diameter, toroid-diameter, second-terminal-height, second-terminal-diameter, "
+       "fixed grid, nor the inductance; search one of primary-inner-height, primary-inner-diameter, "
+       "primary-outer-diameter, primary-outer-height, strike-rail-height, strike-rail-diameter, "
+       "secondary-base-height, secondary-length, inductance, terminal-height, terminal-diameter, toroid-diameter, second-terminal-height, second-terminal-diameter, "
        "second-toroid-diameter" + usage},
       {{kTypical, "--vary", "terminal-height=0:60", "--target-frequency", "140000"}, 2,
        "coilfreq-study: --vary terminal-height=0:60: a height of 0 puts the terminal at the top of the winding; "

@@ -71,7 +71,9 @@ std::string Help() {
        "                             parts ([whole cells] or [drawn] below): every pair of\n"
        "                             neighbouring values in [LO, HI] whose F bracket HZ, found\n"
        "                             by bisection over the steps the grid takes (where F turns\n"
-       "                             inside the interval, on both sides of its turn)\n"
+       "                             inside the interval, on both sides of its turn); with\n"
+       "                             --vary inductance=LO:HI one run, and the inductance from\n"
+       "                             F = 1/(2 pi sqrt(L C)), checked to lie in [LO, HI]\n"
        "  --jobs N                   variants at a time (default: one per processor, at most\n"
        "                             one per variant); each runs on its share of the processors,\n"
        "                             and starts only when its grid's memory fits beside those\n"
@@ -181,6 +183,7 @@ class Study {
   std::string length_unit = "answers' unit";  // the unit of the answers' lengths
   std::string head;  // the summary's lines on what was asked: command, answers, start
 
+  std::ostream& Err() { return err_; }
   void PrintHeader() { out_ << CsvHeader(names, o_.converged) << "\n" << std::flush; }
 
   // Runs the rows given (already checked) at most jobs at a time, each on its
@@ -515,6 +518,51 @@ std::string Label(const std::vector<const AnswerName*>& names, const std::vector
   return label;
 }
 
+// The inductance for a target: the grid, and so C, does not depend on it, and
+// F = 1/(2 pi sqrt(L C)); one run at the interval's low end gives C, and the
+// inductance for the target is L_run (F_run / target)^2, taken from F's
+// digits (more than C's).  The answer is checked against the interval.
+template <class MakeRow>
+int InductanceSearch(Study& study, const Options& o, const std::string& target_text, MakeRow& make_row, int cpus) {
+  const Vary& v = o.varies[0];
+  const std::string interval = "[" + v.values[0] + ", " + v.values[1] + "]";
+  const double T = *o.target;
+  study.Err() << kProgram << ": searching inductance over " << interval << " for F=" << target_text
+              << " Hz: one run, the inductance from F = 1/(2 pi sqrt(L C))\n"
+              << std::flush;
+  study.PrintHeader();
+  std::string problem;
+  study.rows.push_back(make_row({v.values[0]}, problem));
+  if (!study.Run({0}, o.jobs > 0 ? o.jobs : cpus)) return study.WriteResults(true);
+  const StudyRow& row = study.rows[0];
+  std::vector<std::string> verdict;
+  int status = 0;
+  if (!row.refused.empty() || !row.failed.empty()) {
+    verdict.push_back("no search: the variant inductance=" + v.values[0] + " gives no figure: " +
+                      (row.refused.empty() ? row.failed : row.refused));
+    status = 1;
+  } else {
+    const double L_run = ValueOf(v.values[0]), F_run = std::strtod(row.F.c_str(), nullptr);
+    const double L = L_run * (F_run / T) * (F_run / T);
+    const std::string answer = DialogueText(static_cast<float>(L));
+    const double lo = ValueOf(v.values[0]), hi = ValueOf(v.values[1]);
+    if (L >= lo && L <= hi) {
+      verdict.push_back("the target " + target_text + " Hz: inductance=" + answer + " mH, from C=" + row.C +
+                        " pF and F=" + row.F + " Hz at inductance=" + v.values[0]);
+    } else {
+      char F_hi[32];
+      std::snprintf(F_hi, sizeof F_hi, "%.2f", F_run * std::sqrt(lo / hi));
+      verdict.push_back("the target " + target_text + " Hz lies outside the F reached over " + interval + ": from " +
+                        F_hi + " Hz at inductance=" + v.values[1] + " to " + row.F + " Hz at inductance=" +
+                        v.values[0] + "; it needs inductance=" + answer + " mH");
+    }
+  }
+  verdict.push_back("1 run over " + interval);
+  for (const std::string& line : verdict) study.Err() << kProgram << ": " << line << "\n";
+  const int written = study.WriteResults(false, verdict);
+  return status != 0 ? status : written;
+}
+
 }  // namespace
 
 int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -621,12 +669,16 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     o.target = t;
     if (o.varies.size() != 1 || !o.varies[0].interval)
       return usage("--target-frequency needs exactly one --vary NAME=LO:HI");
-    if (!o.varies[0].name->whole_cells && !MovesTheDrawing(o.varies[0].name->question)) {
+    const auto searchable = [](const AnswerName& n) {
+      return n.whole_cells || MovesTheDrawing(n.question) || n.question == Question::SecInd;
+    };
+    if (!searchable(*o.varies[0].name)) {
       std::string names;
       for (const AnswerName& n : AnswerNames())
-        if (n.whole_cells || MovesTheDrawing(n.question)) names += (names.empty() ? "" : ", ") + std::string(n.name);
+        if (searchable(n)) names += (names.empty() ? "" : ", ") + std::string(n.name);
       return usage("--target-frequency: " + std::string(o.varies[0].name->name) +
-                   " is not a height or size of the coil's parts at a fixed grid; search one of " + names);
+                   " is not a height or size of the coil's parts at a fixed grid, nor the inductance; search one of " +
+                   names);
     }
     // A first terminal at height 0 stands at the top of the winding, not at
     // the floor: the interval's cells would not rise with its values.
@@ -711,7 +763,11 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   };
   std::vector<CellPosition> positions;
   const bool by_drawing = o.target && MovesTheDrawing(o.varies[0].name->question);
-  if (by_drawing) {
+  const bool by_inductance = o.target && o.varies[0].name->question == Question::SecInd;
+  if (by_inductance) {
+    for (const std::string& end : o.varies[0].values)
+      if (!CheckVariant(VariantAnswers(base, {{Question::SecInd, end}}), mode).refused.empty()) return refused_end();
+  } else if (by_drawing) {
     for (const std::string& end : o.varies[0].values)
       if (!DrawingOf(VariantAnswers(base, {{o.varies[0].name->question, end}}))) return refused_end();
   } else if (o.target) {
@@ -800,6 +856,8 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     const bool whole = study.Run(all, o.jobs > 0 ? o.jobs : cpus);
     return study.WriteResults(!whole);
   }
+
+  if (by_inductance) return InductanceSearch(study, o, *target_text, make_row, cpus);
 
   // The target search over the interval's steps: cell positions of a length,
   // or the drawings of a terminal's size.
