@@ -47,12 +47,12 @@ void QuietLeakReport() {
 }
 
 Started StartStudy(const std::vector<std::string>& args, const fs::path& dir,
-                   const std::string& binary = COILFREQ_STUDY_BIN) {
+                   const std::string& binary = COILFREQ_STUDY_BIN, const std::string& input = "/dev/null") {
   QuietLeakReport();
   Started s{-1, dir / ".stdout", dir / ".stderr"};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -490,6 +490,23 @@ TEST(StudyProgram, TheSameGridIsRunOnceAndItsRowsSaySo) {
   fs::remove_all(dir);
 }
 
+// "-" reads the answers from standard input; comments and blank lines in
+// them are passed over, and the variants run on the answers alone.
+TEST(StudyProgram, AnswersFromStandardInputWithComments) {
+  const fs::path dir = FreshDirectory("study-stdin");
+  std::string commented = "# the typical coil, commented\n\n";
+  for (const std::string& line : Lines(ReadFile(kBare))) commented += line + "   # an answer\n\n";
+  WriteFile(dir / "answers", commented);
+  const ProgramRun run =
+      Finish(StartStudy({"-", "--vary", "inductance=20", "--out", "res", "--keep-files"}, dir, COILFREQ_STUDY_BIN,
+                        (dir / "answers").string()));
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  ASSERT_EQ(Lines(run.out).size(), 2u) << run.out;
+  EXPECT_EQ(Fields(Lines(run.out)[1]).back(), "ok");
+  EXPECT_NE(ReadFile(dir / "res/study.txt").find("\nanswers: -\n"), std::string::npos);
+  fs::remove_all(dir);
+}
+
 TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
   const fs::path dir = FreshDirectory("study-bad");
   WriteFile(dir / "walls-too-close.txt", "200\n3\n2\n96\n40\n60\n");
@@ -539,7 +556,11 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
        "coilfreq-study: walls-too-close.txt: the answer to 'How FAR are the WALLs from the coil?' (walls) is "
        "refused: The walls are too close to the coil!\n"},
       {{"short.txt", "--vary", "ceiling=90"}, 1,
-       "coilfreq-study: short.txt: the answers end before the confirmation\n"},
+       "coilfreq-study: short.txt: the answers end before the confirmation: no answer to 'What is the INNER DIAMETER "
+       "of your PRIMARY coil?' (primary-inner-diameter)\n"},
+      {{std::string(COILFREQ_EXAMPLES) + "/classic/typical.txt", "--vary", "ceiling=90"}, 1,
+       "coilfreq-study: " COILFREQ_EXAMPLES "/classic/typical.txt: a classic-edition answers file (it has no array "
+       "size, the standard edition's first answer): put the array size (such as 200) on a line before its first\n"},
       {{"missing.txt", "--vary", "ceiling=90"}, 1, "coilfreq-study: missing.txt: No such file or directory\n"},
       {{".", "--vary", "ceiling=90"}, 1, "coilfreq-study: .: Is a directory\n"},
       {{kBare, "--vary", "toroid-diameter=10"}, 1,

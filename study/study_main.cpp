@@ -59,7 +59,9 @@ std::string Help() {
        "                      [--converged] [--svg]\n"
        "\n"
        "Runs the standard edition coilfreq (found beside this program) on the coil of ANSWERS,\n"
-       "a coilfreq answers file as in the examples, once for every value of the answers varied:\n"
+       "a coilfreq answers file as in the examples ('-' for standard input; # begins a comment\n"
+       "to the line's end, and comments and blank lines are passed over), once for every value\n"
+       "of the answers varied:\n"
        "one --vary gives a line study, two a grid.  Each variant is checked with the program's\n"
        "own dialogue first; one it would refuse is a row with its message and is not run.\n"
        "The variants run side by side, each on its share of the processors.\n"
@@ -694,7 +696,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   // The coil, through the program's own dialogue.
   // A directory opens as a file that reads as empty: it would be taken for
   // answers that end at once.
-  if (std::error_code ec; fs::is_directory(o.answers, ec)) return fail(o.answers + ": " + std::strerror(EISDIR));
+  if (std::error_code ec; o.answers != "-" && fs::is_directory(o.answers, ec)) return fail(o.answers + ": " + std::strerror(EISDIR));
   std::string contents, error;
   if (!ReadAnswersFile(o.answers, contents, error)) return fail(o.answers + ": " + error);
   BaseAnswers base;
