@@ -270,14 +270,15 @@ TEST(StudyProgram, TargetSearchBracketsTheTargetWithFewRunsAndPipesOneCleanTable
 
   // The summary: what was asked, then what was found.
   const std::vector<std::string> summary = Lines(ReadFile(dir / "res/study.txt"));
-  ASSERT_GE(summary.size(), 6u);
+  ASSERT_GE(summary.size(), 7u);
   EXPECT_EQ(summary[0].rfind("coilfreq-study ", 0), 0u);
   EXPECT_EQ(summary[1], "command: " COILFREQ_STUDY_BIN " " + kTypical +
                             " --vary terminal-height=40:60 --target-frequency 140000 --out res");
   EXPECT_EQ(summary[2], "answers: " + kTypical);
   EXPECT_EQ(summary[3].rfind("started: 20", 0), 0u) << summary[3];
   EXPECT_EQ(summary[4], "array size: 200");
-  EXPECT_EQ(summary[5], "variants: 8 (8 run, 0 refused by the dialogue, 0 failed)");
+  EXPECT_EQ(summary[5].rfind("processors: ", 0), 0u) << summary[5];
+  EXPECT_EQ(summary[6], "variants: 8 (8 run, 0 refused by the dialogue, 0 failed)");
   fs::remove_all(dir);
 }
 
@@ -507,6 +508,48 @@ TEST(StudyProgram, AnswersFromStandardInputWithComments) {
   fs::remove_all(dir);
 }
 
+// The processors: those the study is allowed (taskset's mask), shared among
+// the variants running; --threads N the first N of them.  A coilfreq beside a
+// copy of the study writes down the processors each run may use.
+TEST(StudyProgram, JobsShareTheProcessorsTheStudyIsAllowedAndThreadsBoundsThem) {
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+  if (!CPU_ISSET(1, &own) || !CPU_ISSET(2, &own)) GTEST_SKIP() << "processors 1 and 2 are not both ours";
+  const fs::path dir = FreshDirectory("study-affinity");
+  fs::create_directory(dir / "bin");
+  const fs::path study = dir / "bin/coilfreq-study";
+  fs::copy_file(COILFREQ_STUDY_BIN, study);
+  const fs::path log = dir / "cpus";
+  WriteFile(dir / "bin/coilfreq", "#!/bin/sh\nsed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/$$/status >> '" +
+                                      log.string() + "'\nexec '" COILFREQ_BIN "'\n");
+  fs::permissions(dir / "bin/coilfreq", fs::perms::owner_all);
+  struct Case {
+    std::vector<std::string> options;
+    std::multiset<std::string> cpus;  // each run's
+  };
+  const Case cases[] = {
+      {{}, {"1", "2"}},                       // one variant a processor, the mask's two
+      {{"--jobs", "2"}, {"1", "2"}},
+      {{"--jobs", "1"}, {"1-2", "1-2"}},      // one at a time on both
+      {{"--threads", "1"}, {"1", "1"}},       // one processor in all: one at a time on it
+      {{"--threads", "1", "--jobs", "2"}, {"1", "1"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    fs::remove(log);
+    std::vector<std::string> args{"-c", "1,2", study.string(), kBare, "--vary", "inductance=20,30",
+                                  "--out", "res" + std::to_string(n++)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun run = RunStudy(args, dir, "/usr/bin/taskset");
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<std::string> seen = Lines(ReadFile(log));
+    EXPECT_EQ(std::multiset<std::string>(seen.begin(), seen.end()), c.cpus);
+  }
+  fs::remove_all(dir);
+}
+
 TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
   const fs::path dir = FreshDirectory("study-bad");
   WriteFile(dir / "walls-too-close.txt", "200\n3\n2\n96\n40\n60\n");
@@ -533,6 +576,8 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
       {{"--vary", "ceiling=90"}, 2, "coilfreq-study: no answers file given" + usage},
       {{kTypical, "--vary", "ceiling=90", "--jobs", "0"}, 2,
        "coilfreq-study: --jobs 0: expected a whole number from 1 to 4096" + usage},
+      {{kTypical, "--vary", "ceiling=90", "--threads", "1.5"}, 2,
+       "coilfreq-study: --threads 1.5: expected a whole number from 1 to 4096" + usage},
       {{kTypical, "--vary", "ceiling=90", "--colour"}, 2, "coilfreq-study: unknown option '--colour'" + usage},
       {{kTypical, "--vary", "ceiling=90:100"}, 2,
        "coilfreq-study: --vary ceiling=90:100: a range needs a STEP (FROM:TO:STEP) unless --target-frequency is given" +

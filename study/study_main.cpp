@@ -55,8 +55,8 @@ extern "C" void OnInterrupt(int sig) { g_interrupted = sig; }
 std::string Help() {
   std::ostringstream h;
   h << "usage: coilfreq-study ANSWERS --vary NAME=FROM:TO:STEP|NAME=V1,V2,... [--vary ...]\n"
-       "                      [--target-frequency HZ] [--jobs N] [--out DIR] [--force] [--keep-files]\n"
-       "                      [--converged] [--svg]\n"
+       "                      [--target-frequency HZ] [--jobs N] [--threads N] [--out DIR] [--force]\n"
+       "                      [--keep-files] [--converged] [--svg]\n"
        "\n"
        "Runs the standard edition coilfreq (found beside this program) on the coil of ANSWERS,\n"
        "a coilfreq answers file as in the examples ('-' for standard input; # begins a comment\n"
@@ -76,10 +76,14 @@ std::string Help() {
        "                             inside the interval, on both sides of its turn); with\n"
        "                             --vary inductance=LO:HI one run, and the inductance from\n"
        "                             F = 1/(2 pi sqrt(L C)), checked to lie in [LO, HI]\n"
-       "  --jobs N                   variants at a time (default: one per processor, at most\n"
-       "                             one per variant); each runs on its share of the processors,\n"
-       "                             and starts only when its grid's memory fits beside those\n"
+       "  --jobs N                   variants at a time (default: one per processor the study\n"
+       "                             may use, at most one per variant); the processors are\n"
+       "                             shared among them, each run pinned to its share; a variant\n"
+       "                             starts only when its grid's memory fits beside those\n"
        "                             running (else it runs alone)\n"
+       "  --threads N                the processors the study may use in all: the first N of\n"
+       "                             those it is allowed (default: all it is allowed, which an\n"
+       "                             affinity mask such as taskset's limits)\n"
        "  --out DIR                  where the results go (default: a new study-DATE-TIME, with\n"
        "                             -2, -3, ... when that is taken), named at the start; one\n"
        "                             study at a time writes there\n"
@@ -122,6 +126,7 @@ struct Options {
   std::vector<Vary> varies;
   std::optional<double> target;
   int jobs = 0;
+  int threads = 0;  // the processors the study may use in all; 0: every one it is allowed
   std::string out;
   bool keep = false;
   bool force = false;
@@ -184,6 +189,7 @@ class Study {
   std::string dir, work, program;
   std::string length_unit = "answers' unit";  // the unit of the answers' lengths
   std::string head;  // the summary's lines on what was asked: command, answers, start
+  std::vector<int> cpus;  // the processors the study may use, shared among the variants running
 
   std::ostream& Err() { return err_; }
   void PrintHeader() { out_ << CsvHeader(names, o_.converged) << "\n" << std::flush; }
@@ -205,7 +211,7 @@ class Study {
     if (queue.empty()) return true;
     if (jobs <= 0) jobs = 1;
     if (size_t(jobs) > queue.size()) jobs = int(queue.size());
-    const std::vector<std::vector<int>> shares = ShareCpus(AllowedCpus(), jobs);
+    const std::vector<std::vector<int>> shares = ShareCpus(cpus, jobs);
     struct Running {
       size_t row;
       size_t slot;
@@ -580,7 +586,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   Options o;
   bool options_end = false;
   std::vector<std::string> positional;
-  std::optional<std::string> jobs_text, target_text;
+  std::optional<std::string> jobs_text, threads_text, target_text;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (options_end || arg.size() < 2 || arg[0] != '-') {
@@ -618,7 +624,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     // Options with a value: --name=VALUE or --name VALUE.
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
-    if (name != "--vary" && name != "--target-frequency" && name != "--jobs" && name != "--out")
+    if (name != "--vary" && name != "--target-frequency" && name != "--jobs" && name != "--threads" && name != "--out")
       return usage("unknown option '" + arg + "'");
     std::string value;
     if (eq != std::string::npos) {
@@ -642,6 +648,8 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
       target_text = value;
     } else if (name == "--jobs") {
       jobs_text = value;
+    } else if (name == "--threads") {
+      threads_text = value;
     } else {
       if (value.empty()) return usage("--out needs a directory");
       o.out = value;
@@ -662,6 +670,13 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (jobs_text->empty() || *end != '\0' || j < 1 || j > 4096)
       return usage("--jobs " + *jobs_text + ": expected a whole number from 1 to 4096");
     o.jobs = int(j);
+  }
+  if (threads_text) {
+    char* end = nullptr;
+    const long t = std::strtol(threads_text->c_str(), &end, 10);
+    if (threads_text->empty() || *end != '\0' || t < 1 || t > 4096)
+      return usage("--threads " + *threads_text + ": expected a whole number from 1 to 4096");
+    o.threads = int(t);
   }
   if (target_text) {
     char* end = nullptr;
@@ -838,7 +853,17 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (choice >= 1 && choice <= 5) study.length_unit = kUnits[choice];
   }
 
-  const int cpus = int(AllowedCpus().size());
+  // The processors: those this process may run on (its affinity mask, as
+  // taskset or a container sets it), the first --threads of them when given.
+  study.cpus = AllowedCpus();
+  if (o.threads > 0 && size_t(o.threads) < study.cpus.size()) {
+    study.cpus.resize(size_t(o.threads));
+  } else if (o.threads > 0 && size_t(o.threads) > study.cpus.size() && !study.cpus.empty()) {
+    err << kProgram << ": --threads " << o.threads << ": this process may use " << study.cpus.size()
+        << " processors; the study uses those\n";
+  }
+  const int cpus = study.cpus.empty() ? 1 : int(study.cpus.size());
+  study.head += "processors: " + std::to_string(cpus) + (o.jobs > 0 ? ", " + std::to_string(o.jobs) + " jobs" : "") + "\n";
   if (!o.target) {
     std::vector<size_t> all;
     size_t refused = 0;
