@@ -130,7 +130,7 @@ TEST(StudyProgram, ALineStudyRunsEachVariantAsCoilfreqDoes) {
   EXPECT_EQ(run.err, "coilfreq-study: results in res\ncoilfreq-study: 2 variants to run\n");
   const std::vector<std::string> rows = Lines(run.out);
   ASSERT_EQ(rows.size(), 3u) << run.out;
-  EXPECT_EQ(rows[0], "terminal-height,C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
+  EXPECT_EQ(rows[0], "terminal-height (inches),C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
   // The table on standard output is the file's, which ends its lines with CR LF.
   EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), rows);
   EXPECT_TRUE(fs::is_regular_file(dir / "res/study.png"));
@@ -178,7 +178,7 @@ TEST(StudyProgram, AGridGivesARowPerPairInOrderAndRefusesWhatTheDialogueWould) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<std::string> rows = Lines(run.out);
   ASSERT_EQ(rows.size(), 5u) << run.out;
-  EXPECT_EQ(rows[0], "walls,toroid-diameter,C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
+  EXPECT_EQ(rows[0], "walls (inches),toroid-diameter (inches),C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
   EXPECT_EQ(rows[1], "40,12,,,,,,,refused: The walls are too close to the coil!");
   EXPECT_EQ(rows[2], "40,16,,,,,,,refused: The walls are too close to the coil!");
   for (size_t i : {3, 4}) {
@@ -1015,7 +1015,7 @@ TEST(StudyConverged, EachRowHoldsTheConvergedRunsFigures) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<std::string> rows = Lines(run.out);
   ASSERT_EQ(rows.size(), 3u) << run.out;
-  EXPECT_EQ(rows[0], "terminal-height,C (pF),F (Hz),electrostatic C (pF),electrostatic F (Hz),C/electrostatic C,"
+  EXPECT_EQ(rows[0], "terminal-height (inches),C (pF),F (Hz),electrostatic C (pF),electrostatic F (Hz),C/electrostatic C,"
                      "C low (pF),C high (pF),F low (Hz),F high (Hz),solves,cycles,warnings,seconds,status");
   EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), rows);
   for (size_t i = 0; i < 2; ++i) {

@@ -190,6 +190,7 @@ class Study {
   std::string length_unit = "answers' unit";  // the unit of the answers' lengths
   std::string head;  // the summary's lines on what was asked: command, answers, start
   std::vector<int> cpus;  // the processors the study may use, shared among the variants running
+  std::vector<std::pair<double, double>> crossings;  // a search's, as the neighbours' values
 
   std::ostream& Err() { return err_; }
   void PrintHeader() { out_ << CsvHeader(names, o_.converged) << "\n" << std::flush; }
@@ -356,10 +357,10 @@ class Study {
       status = 1;
     }
     PictureAxes axes;
-    const Vary& first = o_.varies[0];
-    axes.x_label = std::string(first.name->name) + " (" +
-                   (first.name->length ? length_unit : std::string(first.name->unit)) + ")";
-    if (o_.varies.size() > 1) axes.curve_name = std::string(o_.varies[1].name->name);
+    axes.x_label = names[0];
+    if (o_.varies.size() > 1) axes.curve_name = names[1];
+    axes.target = o_.target;
+    axes.crossings = crossings;
     axes.title = "coilfreq-study: " + fs::path(o_.answers).filename().string();
     std::string error;
     const std::string picture = (fs::path(dir) / (o_.svg ? "study.svg" : "study.png")).string();
@@ -555,6 +556,7 @@ int InductanceSearch(Study& study, const Options& o, const std::string& target_t
     const std::string answer = DialogueText(static_cast<float>(L));
     const double lo = ValueOf(v.values[0]), hi = ValueOf(v.values[1]);
     if (L >= lo && L <= hi) {
+      study.crossings.emplace_back(L, L);
       verdict.push_back("the target " + target_text + " Hz: inductance=" + answer + " mH, from C=" + row.C +
                         " pF and F=" + row.F + " Hz at inductance=" + v.values[0]);
     } else {
@@ -852,6 +854,15 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     const long choice = std::strtol(units->c_str(), nullptr, 10);
     if (choice >= 1 && choice <= 5) study.length_unit = kUnits[choice];
   }
+  // The table's and the picture's names of the varied answers carry their unit.
+  study.names.clear();
+  for (const Vary& v : o.varies) {
+    const std::string unit = v.name->length                          ? study.length_unit
+                             : v.name->question == Question::SecInd ? "mH"
+                             : v.name->question == Question::TermV  ? "V"
+                                                                     : "";
+    study.names.push_back(std::string(v.name->name) + (unit.empty() ? "" : " (" + unit + ")"));
+  }
 
   // The processors: those this process may run on (its affinity mask, as
   // taskset or a container sets it), the first --threads of them when given.
@@ -979,6 +990,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     verdict.push_back("no search: the variant " + where(bad) + " gives no figure: " + reason(found.no_figure));
     status = 1;
   } else {
+    for (const Crossing& c : found.crossings) study.crossings.emplace_back(ValueOf(c.lo.value), ValueOf(c.hi.value));
     for (const Crossing& c : found.crossings) {
       std::string line = "the target " + *target_text + " Hz lies between " + where(c.lo) + " with F=" + F_at(c.lo) +
                          " and " + where(c.hi) + " with F=" + F_at(c.hi);
