@@ -550,6 +550,49 @@ TEST(StudyProgram, JobsShareTheProcessorsTheStudyIsAllowedAndThreadsBoundsThem) 
   fs::remove_all(dir);
 }
 
+// Up to four answers: every combination in the table, the first answer's
+// values outermost; more than eight curves in the picture make small
+// multiples, a pair of panels per combination of the third and fourth.
+TEST(StudyProgram, FourAnswersGiveEveryCombinationAndSmallMultiples) {
+  const fs::path dir = FreshDirectory("study-four");
+  const ProgramRun run = RunStudy({kBare, "--vary", "walls=50,60", "--vary", "inductance=20,30,40", "--vary",
+                                   "ceiling=90,96", "--vary", "secondary-base-height=18,20", "--out", "res"},
+                                  dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> rows = Lines(run.out);
+  ASSERT_EQ(rows.size(), 1 + 24u) << run.out;
+  EXPECT_EQ(rows[0].rfind("walls (inches),inductance (mH),ceiling (inches),secondary-base-height (inches),C (pF),", 0),
+            0u)
+      << rows[0];
+  size_t n = 1;
+  for (const char* walls : {"50", "60"})
+    for (const char* L : {"20", "30", "40"})
+      for (const char* ceiling : {"90", "96"})
+        for (const char* base : {"18", "20"}) {
+          const std::vector<std::string> f = Fields(rows[n++]);
+          EXPECT_EQ(std::vector<std::string>(f.begin(), f.begin() + 4),
+                    (std::vector<std::string>{walls, L, ceiling, base}));
+          EXPECT_EQ(f.back(), "ok");
+        }
+  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), rows);
+  // Twelve curves: four cells of 900 by 776 pixels, two by two.
+  const std::string png = ReadFile(dir / "res/study.png");
+  ASSERT_GE(png.size(), 24u);
+  auto be32 = [&](size_t at) {
+    return (unsigned(uint8_t(png[at])) << 24) | (unsigned(uint8_t(png[at + 1])) << 16) |
+           (unsigned(uint8_t(png[at + 2])) << 8) | unsigned(uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 1800u);
+  EXPECT_EQ(be32(20), 1552u);
+
+  const ProgramRun five = RunStudy({kBare, "--vary", "walls=50", "--vary", "inductance=20", "--vary", "ceiling=90",
+                                    "--vary", "secondary-base-height=18", "--vary", "secondary-length=20"},
+                                   dir);
+  EXPECT_EQ(five.exit_status, 2);
+  EXPECT_EQ(five.err, "coilfreq-study: at most 4 --vary (5 given)\nTry 'coilfreq-study --help'.\n");
+  fs::remove_all(dir);
+}
+
 TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
   const fs::path dir = FreshDirectory("study-bad");
   WriteFile(dir / "walls-too-close.txt", "200\n3\n2\n96\n40\n60\n");

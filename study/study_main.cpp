@@ -62,8 +62,9 @@ std::string Help() {
        "a coilfreq answers file as in the examples ('-' for standard input; # begins a comment\n"
        "to the line's end, and comments and blank lines are passed over), once for every value\n"
        "of the answers varied:\n"
-       "one --vary gives a line study, two a grid.  Each variant is checked with the program's\n"
-       "own dialogue first; one it would refuse is a row with its message and is not run.\n"
+       "one --vary gives a line study, two to four every combination of their values.  Each\n"
+       "variant is checked with the program's own dialogue first; one it would refuse is a\n"
+       "row with its message and is not run.\n"
        "The variants run side by side, each on its share of the processors.\n"
        "\n"
        "Options:\n"
@@ -101,8 +102,9 @@ std::string Help() {
        "Results: DIR/study.csv (the varied values, C (pF), F (Hz), passes, sweeps, warnings,\n"
        "seconds, status); DIR/study.txt, what was asked (command, answers file, version,\n"
        "start, array size), how many variants ran, were refused or failed, and a search's\n"
-       "verdict; and study.png: F and C against the first varied answer, one curve per value\n"
-       "of the second.\n"
+       "verdict; and study.png: F and C against the first varied answer, one curve per\n"
+       "combination of the others (with more than eight, a pair of panels per combination\n"
+       "of the third and fourth, one curve per value of the second).\n"
        "Standard output is the CSV table alone, rows in the order of the table as they\n"
        "complete (one header line, LF line ends), for a pipe or a file; counts, progress,\n"
        "a search's verdict and every message go to standard error.\n"
@@ -358,7 +360,7 @@ class Study {
     }
     PictureAxes axes;
     axes.x_label = names[0];
-    if (o_.varies.size() > 1) axes.curve_name = names[1];
+    axes.curve_names.assign(names.begin() + 1, names.end());
     axes.target = o_.target;
     axes.crossings = crossings;
     axes.title = "coilfreq-study: " + fs::path(o_.answers).filename().string();
@@ -661,11 +663,22 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   if (positional.size() > 1) return usage("one answers file only ('" + positional[1] + "' is a second)");
   o.answers = positional[0];
   if (o.varies.empty()) return usage("no --vary given");
-  if (o.varies.size() > 2) return usage("at most two --vary (a line study or a grid)");
-  if (o.varies.size() == 2 && o.varies[0].values.size() * o.varies[1].values.size() > kMaxVariants)
-    return usage("--vary " + std::string(o.varies[0].name->name) + " and " + std::string(o.varies[1].name->name) +
-                 ": too many variants (" + std::to_string(o.varies[0].values.size() * o.varies[1].values.size()) +
-                 ", at most " + std::to_string(kMaxVariants) + ")");
+  if (o.varies.size() > kMaxVaries)
+    return usage("at most " + std::to_string(kMaxVaries) + " --vary (" + std::to_string(o.varies.size()) + " given)");
+  if (o.varies.size() > 1) {
+    // Every combination of the values: counted without overflow.
+    size_t count = 1;
+    std::string which;
+    for (const Vary& v : o.varies) {
+      which += (which.empty() ? "" : " and ") + std::string(v.name->name);
+      count = count > kMaxVariants ? count : count * v.values.size();
+    }
+    if (count > kMaxVariants)
+      return usage("--vary " + which + ": too many variants (" +
+                   (count > kMaxVariants * 1000 ? std::string("more than ") + std::to_string(kMaxVariants * 1000)
+                                                 : std::to_string(count)) +
+                   ", at most " + std::to_string(kMaxVariants) + ")");
+  }
   if (jobs_text) {
     char* end = nullptr;
     const long j = std::strtol(jobs_text->c_str(), &end, 10);
@@ -793,20 +806,24 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
     positions = CellPositions(base, o.varies[0].name->question, o.varies[0].values[0], o.varies[0].values[1]);
     if (positions.empty()) return refused_end();
   } else {
-    const std::vector<std::string> none{""};
-    const std::vector<std::string>& second = o.varies.size() > 1 ? o.varies[1].values : none;
+    // Every combination, the first answer's values outermost.
+    size_t count = 1;
+    for (const Vary& v : o.varies) count *= v.values.size();
     // Each variant's check takes a moment: a large study says at once what
     // it is doing before the count of those to run is known.
-    if (const size_t count = o.varies[0].values.size() * second.size(); count > 1000)
-      err << kProgram << ": checking " << count << " variants with the dialogue first\n" << std::flush;
-    for (const std::string& a : o.varies[0].values)
-      for (const std::string& b : second) {
-        std::vector<std::string> values{a};
-        if (o.varies.size() > 1) values.push_back(b);
-        std::string problem;
-        study.rows.push_back(make_row(values, problem));
-        if (!problem.empty()) return fail(problem);
+    if (count > 1000) err << kProgram << ": checking " << count << " variants with the dialogue first\n" << std::flush;
+    std::vector<size_t> at(o.varies.size(), 0);
+    for (size_t n = 0; n < count; ++n) {
+      std::vector<std::string> values;
+      for (size_t k = 0; k < o.varies.size(); ++k) values.push_back(o.varies[k].values[at[k]]);
+      std::string problem;
+      study.rows.push_back(make_row(values, problem));
+      if (!problem.empty()) return fail(problem);
+      for (size_t k = o.varies.size(); k-- > 0;) {
+        if (++at[k] < o.varies[k].values.size()) break;
+        at[k] = 0;
       }
+    }
   }
 
   // Hang-up, termination and a reader of standard output that goes away (|

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "plot/pictures.h"
 
@@ -76,15 +77,51 @@ Mapping PanelMapping(const Frame& frame, bool F) {
   return F ? Mapping{frame.x, frame.F, double(kTop)} : Mapping{frame.x, frame.C, double(kTop + kPanelHeight + kGap)};
 }
 
-// Curves in the order their values first appear; points in the order of x.
-std::vector<Curve> CurvesOf(const PictureAxes& axes, const std::vector<StudyRow>& rows) {
+// One pair of panels: its title (empty for the only one) and its curves.
+struct Group {
+  std::string title;
   std::vector<Curve> curves;
-  std::map<std::string, size_t> index;
+};
+
+constexpr size_t kMaxCurves = 8;  // in one pair of panels, before small multiples
+
+std::string Joined(const std::vector<std::string>& values, size_t from, size_t to, const std::string& sep) {
+  std::string text;
+  for (size_t i = from; i < to && i < values.size(); ++i) text += (i > from ? sep : "") + values[i];
+  return text;
+}
+
+// Curves in the order their values first appear; points in the order of x.
+// A curve per combination of the values after the first; with more than
+// eight, a group per combination of the third and later ones.
+std::vector<Group> GroupsOf(const PictureAxes& axes, const std::vector<StudyRow>& rows) {
+  std::set<std::string> combinations;
+  for (const StudyRow& row : rows)
+    if (row.done && !row.values.empty()) combinations.insert(Joined(row.values, 1, row.values.size(), ", "));
+  const bool multiples = combinations.size() > kMaxCurves && axes.curve_names.size() > 1;
+  std::vector<Group> groups;
+  std::map<std::string, size_t> group_of;
+  std::vector<std::map<std::string, size_t>> curve_of;
   for (const StudyRow& row : rows) {
     if (!row.done || row.values.empty()) continue;
-    const std::string key = row.values.size() > 1 ? row.values[1] : "";
-    auto [it, added] = index.emplace(key, curves.size());
-    if (added) curves.push_back({axes.curve_name.empty() ? "" : key, {}, {}, {}});
+    const size_t n = row.values.size();
+    std::string group_key, curve_key;
+    if (multiples) {
+      std::vector<std::string> named;
+      for (size_t i = 2; i < n; ++i) named.push_back(axes.curve_names[i - 1] + " = " + row.values[i]);
+      group_key = Joined(named, 0, named.size(), ", ");
+      curve_key = row.values[1];
+    } else {
+      curve_key = Joined(row.values, 1, n, ", ");
+    }
+    auto [g, new_group] = group_of.emplace(group_key, groups.size());
+    if (new_group) {
+      groups.push_back({group_key, {}});
+      curve_of.emplace_back();
+    }
+    std::vector<Curve>& curves = groups[g->second].curves;
+    auto [it, added] = curve_of[g->second].emplace(curve_key, curves.size());
+    if (added) curves.push_back({curve_key, {}, {}, {}});
     Curve& curve = curves[it->second];
     const double x = std::strtod(row.values[0].c_str(), nullptr);
     if (!row.refused.empty() || !row.failed.empty()) {
@@ -97,12 +134,20 @@ std::vector<Curve> CurvesOf(const PictureAxes& axes, const std::vector<StudyRow>
     curve.F.push_back({x, number(row.F), number(doubt.F_low), number(doubt.F_high), warned});
     curve.C.push_back({x, number(row.C), number(doubt.C_low), number(doubt.C_high), warned});
   }
-  for (Curve& c : curves) {
-    auto by_x = [](const Point& a, const Point& b) { return a.x < b.x; };
-    std::sort(c.F.begin(), c.F.end(), by_x);
-    std::sort(c.C.begin(), c.C.end(), by_x);
-  }
-  return curves;
+  for (Group& g : groups)
+    for (Curve& c : g.curves) {
+      auto by_x = [](const Point& a, const Point& b) { return a.x < b.x; };
+      std::sort(c.F.begin(), c.F.end(), by_x);
+      std::sort(c.C.begin(), c.C.end(), by_x);
+    }
+  if (groups.empty()) groups.push_back({});
+  return groups;
+}
+
+std::vector<Curve> AllCurves(const std::vector<Group>& groups) {
+  std::vector<Curve> all;
+  for (const Group& g : groups) all.insert(all.end(), g.curves.begin(), g.curves.end());
+  return all;
 }
 
 Frame FrameOf(const PictureAxes& axes, const std::vector<Curve>& curves) {
@@ -268,14 +313,18 @@ void Panel(cairo_t* cr, const Mapping& m, const std::string& y_label, const Pict
   }
 }
 
-void Draw(cairo_t* cr, int height, const PictureAxes& axes, const std::vector<Curve>& curves) {
+// One pair of panels with its legend, in a cell of kWidth by the height;
+// the frame is shared by every cell, so that small multiples compare.
+void Draw(cairo_t* cr, int height, const PictureAxes& axes, const Frame& frame, const Group& group,
+          bool multiples) {
+  const std::vector<Curve>& curves = group.curves;
   cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
-  cairo_paint(cr);
-  const Frame frame = FrameOf(axes, curves);
+  cairo_rectangle(cr, 0, 0, kWidth, height);
+  cairo_fill(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 15);
-  Text(cr, kLeft, 22, axes.title, 0, 0.5);
+  Text(cr, kLeft, 22, group.title.empty() ? axes.title : axes.title + ": " + group.title, 0, 0.5);
   Panel(cr, PanelMapping(frame, true), "F (Hz)", axes, curves, true);
   Panel(cr, PanelMapping(frame, false), "C (pF)", axes, curves, false);
   cairo_set_source_rgb(cr, 0, 0, 0);
@@ -284,10 +333,17 @@ void Draw(cairo_t* cr, int height, const PictureAxes& axes, const std::vector<Cu
   Text(cr, kLeft + (kWidth - kLeft - kRight) / 2.0, height - 18, axes.x_label, 0.5, 0.5);
   const double lx = kWidth - kRight + 16;
   double y = kTop + 4;
-  if (!axes.curve_name.empty()) {
-    Text(cr, lx, y, axes.curve_name, 0, 0);
+  // The legend's title: the names whose values tell the curves apart, one a line.
+  const std::vector<std::string> legend_title =
+      multiples ? std::vector<std::string>{axes.curve_names[0]} : axes.curve_names;
+  if (!legend_title.empty()) {
+    cairo_set_font_size(cr, 11);
+    for (const std::string& name : legend_title) {
+      Text(cr, lx, y, name, 0, 0);
+      y += 17;
+    }
     cairo_set_font_size(cr, 12);
-    y += 26;
+    y += 9;
     for (size_t i = 0; i < curves.size() && i < 24; ++i, y += 18) {
       SetColour(cr, i);
       cairo_rectangle(cr, lx, y - 5, 18, 10);
@@ -325,19 +381,31 @@ void Draw(cairo_t* cr, int height, const PictureAxes& axes, const std::vector<Cu
 }  // namespace
 
 PixelPlace WhereDrawn(const PictureAxes& axes, const std::vector<StudyRow>& rows, double x, double y, bool F) {
-  const Mapping m = PanelMapping(FrameOf(axes, CurvesOf(axes, rows)), F);
+  const Mapping m = PanelMapping(FrameOf(axes, AllCurves(GroupsOf(axes, rows))), F);
   return {m.X(x), m.Y(y)};
 }
 
 bool WriteStudyPicture(const std::string& path, bool svg, const PictureAxes& axes,
                        const std::vector<StudyRow>& rows, std::string& error) {
-  const std::vector<Curve> curves = CurvesOf(axes, rows);
+  const std::vector<Group> groups = GroupsOf(axes, rows);
+  const Frame frame = FrameOf(axes, AllCurves(groups));
+  // Small multiples in a grid of cells, as near square as they come.
+  const size_t columns = size_t(std::ceil(std::sqrt(double(groups.size()))));
+  const size_t lines = (groups.size() + columns - 1) / columns;
   const int height = kTop + 2 * kPanelHeight + kGap + kBottom;
+  const int width = kWidth * int(columns), total_height = height * int(lines);
   const std::string partial = path + ".partial";
-  cairo_surface_t* surface = svg ? cairo_svg_surface_create(partial.c_str(), kWidth, height)
-                                 : cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, height);
+  cairo_surface_t* surface = svg ? cairo_svg_surface_create(partial.c_str(), width, total_height)
+                                 : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, total_height);
   cairo_t* cr = cairo_create(surface);
-  Draw(cr, height, axes, curves);
+  cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
+  cairo_paint(cr);
+  for (size_t i = 0; i < groups.size(); ++i) {
+    cairo_save(cr);
+    cairo_translate(cr, double(kWidth) * double(i % columns), double(height) * double(i / columns));
+    Draw(cr, height, axes, frame, groups[i], groups.size() > 1);
+    cairo_restore(cr);
+  }
   cairo_destroy(cr);
   cairo_status_t status;
   if (svg) {

@@ -1,6 +1,6 @@
 #pragma once
 // The study's picture: F and C against the first varied answer, one curve
-// per value of the second, drawn with cairo into a PNG or SVG file.  A point
+// per value of the others, drawn with cairo into a PNG or SVG file.  A point
 // whose variant the review warned of is a hollow marker; a variant refused
 // (or failed) has no figure and is a hollow square on the panel's floor.
 
@@ -15,7 +15,10 @@ namespace coilfreq::study {
 
 struct PictureAxes {
   std::string x_label;      // the first varied answer, with its unit
-  std::string curve_name;   // the second varied answer, with its unit; empty for a line study
+  // The other varied answers, with their units: one curve per combination
+  // of their values, or with more than eight curves a pair of panels per
+  // combination of the third and the rest, one curve per value of the second.
+  std::vector<std::string> curve_names;
   std::string title;
   // A target search's target F, drawn as a line, and the crossings found:
   // each the first answer's values of the two neighbours, drawn between them

@@ -96,7 +96,7 @@ TEST(StudyPicture, MarkersSayWhatEachPointIs) {
   // Without the warned and refused variants and the target, nothing hollow or dashed.
   rows[1].warnings.clear();
   rows.pop_back();
-  const PictureAxes plain{axes.x_label, "", "test", std::nullopt, {}};
+  const PictureAxes plain{axes.x_label, {}, "test", std::nullopt, {}};
   ASSERT_TRUE(WriteStudyPicture(path, false, plain, rows, error)) << error;
   const Png plain_png(path);
   const PixelPlace filled = WhereDrawn(plain, rows, 2, 142000, true);
