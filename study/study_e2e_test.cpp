@@ -46,10 +46,13 @@ void QuietLeakReport() {
     ::setenv("LSAN_OPTIONS", (std::string(options) + ":print_suppressions=0").c_str(), 1);
 }
 
+// The study's standard output and error go to dir/.stdout and .stderr, with
+// tag after the names for a study beside another.
 Started StartStudy(const std::vector<std::string>& args, const fs::path& dir,
-                   const std::string& binary = COILFREQ_STUDY_BIN, const std::string& input = "/dev/null") {
+                   const std::string& binary = COILFREQ_STUDY_BIN, const std::string& input = "/dev/null",
+                   const std::string& tag = "") {
   QuietLeakReport();
-  Started s{-1, dir / ".stdout", dir / ".stderr"};
+  Started s{-1, dir / (".stdout" + tag), dir / (".stderr" + tag)};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
@@ -367,6 +370,17 @@ TEST(StudyProgram, TargetSearchFindsEveryCrossingOfThePeak) {
   const std::vector<std::string> t = Verdict(toroid, dir / "res2");
   ASSERT_EQ(t.size(), 2u) << toroid.err;
   EXPECT_EQ(t[0].rfind("the target 300000 Hz lies outside the F reached over [8, 24] at the ", 0), 0u) << t[0];
+
+  // With --converged, whose runs are cheap, every position is run at once:
+  // the same two crossings.
+  const ProgramRun converged = RunStudy(
+      {kTypical, "--vary=terminal-height=30:70", "--target-frequency=143500", "--converged", "--out", "res3"}, dir);
+  ASSERT_EQ(converged.exit_status, 0) << converged.err;
+  const std::vector<std::string> c = Verdict(converged, dir / "res3");
+  ASSERT_EQ(c.size(), 3u) << converged.err;
+  EXPECT_EQ(c[0].rfind("the target 143500 Hz lies between terminal-height=41 (91 cells) with F=", 0), 0u) << c[0];
+  EXPECT_EQ(c[1].rfind("the target 143500 Hz lies between terminal-height=44 (98 cells) with F=", 0), 0u) << c[1];
+  EXPECT_EQ(c[2], "90 runs for 90 cell positions of terminal-height over [30, 70]");
   fs::remove_all(dir);
 }
 
@@ -874,7 +888,8 @@ TEST(StudyDirectory, AReusedOutTouchesOnlyWhatTheStudyMade) {
 TEST(StudyDirectory, ASecondStudyInTheSameOutIsRefusedAtOnce) {
   const fs::path dir = FreshDirectory("study-two");
   WriteFile(dir / "t.txt", TypicalWith(0, "250"));
-  const Started first = StartStudy({"t.txt", "--vary", "inductance=20,30,40", "--out", "two"}, dir);
+  const Started first =
+      StartStudy({"t.txt", "--vary", "inductance=20,30,40", "--out", "two"}, dir, COILFREQ_STUDY_BIN, "/dev/null", "-1");
   for (int i = 0; i < 600 && ReadFile(dir / "two/.coilfreq-study").find('\n') == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   for (const char* varied : {"inductance=20,30,40", "walls=60,70"}) {
