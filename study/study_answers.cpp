@@ -91,6 +91,8 @@ class QuietConsole {
   }
 
   const std::string& refused() const { return refused_; }
+  Question current() const { return current_; }  // the question last asked
+  bool confirming() const { return confirming_; }
 
   std::array<std::optional<std::string>, kQuestions> answer;
   std::array<bool, kQuestions> asked{};
@@ -115,7 +117,7 @@ std::string DialogueText(float v) {
 }
 
 bool ReadAnswersFile(const std::string& path, std::string& contents, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!file) {
     error = std::strerror(errno);
     return false;
@@ -127,7 +129,7 @@ bool ReadAnswersFile(const std::string& path, std::string& contents, std::string
     contents.append(buf, std::min(n, kMaxAnswersFileBytes + 1 - contents.size()));
   const bool failed = std::ferror(file) != 0;
   const int why = errno;
-  std::fclose(file);
+  if (file != stdin) std::fclose(file);
   if (failed) {
     error = std::strerror(why);
     return false;
@@ -139,7 +141,22 @@ bool ReadAnswersFile(const std::string& path, std::string& contents, std::string
   return true;
 }
 
-bool ReadBaseAnswers(const std::string& contents, BaseAnswers& base, std::string& error) {
+std::string WithoutComments(const std::string& contents) {
+  std::string kept;
+  size_t from = 0;
+  while (from < contents.size()) {
+    size_t end = contents.find('\n', from);
+    if (end == std::string::npos) end = contents.size();
+    std::string_view line(contents.data() + from, end - from);
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (line.find_first_not_of(" \t\r") != std::string_view::npos) kept.append(line).append("\n");
+    from = end + 1;
+  }
+  return kept;
+}
+
+bool ReadBaseAnswers(const std::string& file_contents, BaseAnswers& base, std::string& error) {
+  const std::string contents = WithoutComments(file_contents);
   QuietConsole con(contents);
   CoilParameters c;
   const bool entered = EnterCoil<StandardEdition>(c, con);
@@ -148,10 +165,23 @@ bool ReadBaseAnswers(const std::string& contents, BaseAnswers& base, std::string
                 ? "the answers are refused at the confirmation: " + con.refused()
                 : "the answer to '" + QuestionLine(con.refused_question) + "' (" +
                       std::string(NameOf(con.refused_question).name) + ") is refused: " + con.refused();
+    // The classic edition asks no array size: its file begins with the
+    // units, and with an array size put before it every question up to the
+    // confirmation (which the classic edition answers its own way) is answered.
+    if (con.refused_question == Question::ArraySize && !con.refused_at_confirmation) {
+      QuietConsole as_standard("200\n" + contents);
+      CoilParameters classic;
+      const bool whole = EnterCoil<StandardEdition>(classic, as_standard);
+      if (as_standard.refused().empty() ? whole : as_standard.refused_at_confirmation)
+        error = "a classic-edition answers file (it has no array size, the standard edition's first answer): "
+                "put the array size (such as 200) on a line before its first";
+    }
     return false;
   }
   if (!entered) {
-    error = "the answers end before the confirmation";
+    error = con.confirming() ? "the answers end before the confirmation: no answer to it"
+                             : "the answers end before the confirmation: no answer to '" + QuestionLine(con.current()) +
+                                   "' (" + std::string(NameOf(con.current()).name) + ")";
     return false;
   }
   base = BaseAnswers{};

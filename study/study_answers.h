@@ -29,13 +29,20 @@ struct BaseAnswers {
 // An answers file is a few short lines; one longer than this is no answers
 // file (a device such as /dev/zero never ends, and is not read to its end).
 inline constexpr size_t kMaxAnswersFileBytes = 1 << 20;
-// Reads the file at path, at most kMaxAnswersFileBytes of it; false with
+// Reads the file at path (standard input for "-"), at most kMaxAnswersFileBytes of it; false with
 // error (the reason, without the path) when it cannot be read or is longer.
 bool ReadAnswersFile(const std::string& path, std::string& contents, std::string& error);
 
-// Reads the dialogue's answers from the contents of an answers file.  False
-// when the dialogue refuses an answer or the file ends before the confirmation;
-// error then says which answer and why.
+// The answers file without its comments (from # to the line's end) and blank
+// lines, as the dialogue is then given it: the calculator's reader would take
+// a comment for a wrong answer.
+std::string WithoutComments(const std::string& contents);
+
+// Reads the dialogue's answers from the contents of an answers file, its
+// comments and blank lines passed over.  False when the dialogue refuses an
+// answer or the file ends before the confirmation; error then says which
+// answer and why (or which question has none, or that the file is the
+// classic edition's, which asks no array size).
 bool ReadBaseAnswers(const std::string& contents, BaseAnswers& base, std::string& error);
 
 using AnswerValue = std::pair<Question, std::string>;

@@ -46,6 +46,19 @@ TEST(StudyAnswers, AFileThatStartsAgainCountsItsLastRound) {
   EXPECT_EQ(VariantAnswers(base, {}), typical);
 }
 
+// Comments (from # to the line's end) and blank lines are passed over; the
+// variants' answers hold neither.
+TEST(StudyAnswers, CommentsAndBlankLinesArePassedOver) {
+  const std::string commented =
+      "# the typical coil\n\n200   # array size\n3 # inches\n\n2\r\n96\n60\n20\n6\n24\n20\n0\n0\n20\n4.5\n24\n"
+      "\t\n50 # mH\n48\n4\n16\n0\n0\n0\n#\n1\n1\nx\n";
+  BaseAnswers base;
+  std::string error;
+  ASSERT_TRUE(ReadBaseAnswers(commented, base, error)) << error;
+  EXPECT_EQ(VariantAnswers(base, {}), Example("typical.txt"));
+  EXPECT_EQ(WithoutComments("a # b\n\n  \n# c\nd"), "a \nd\n");
+}
+
 TEST(StudyAnswers, FilesTheDialogueRefusesOrThatEndEarly) {
   struct Case {
     std::string text;
@@ -56,14 +69,25 @@ TEST(StudyAnswers, FilesTheDialogueRefusesOrThatEndEarly) {
       {"200\n7\n", "the answer to 'Input the measurement UNITs you are using.' (units) is refused: Try again!"},
       {"200\n3\n2\n96\n60\nabc\n", "the answer to 'What is the HEIGHT from the floor to the INNER TURN of the "
                                    "PRIMARY coil?' (primary-inner-height) is refused: That is not a number!"},
-      {"200\n3\n2\n96\n60\n20\n", "the answers end before the confirmation"},
+      // A short file: the question that has no answer is named.
+      {"200\n3\n2\n96\n60\n20\n", "the answers end before the confirmation: no answer to 'What is the INNER "
+                                   "DIAMETER of your PRIMARY coil?' (primary-inner-diameter)"},
+      {Example("typical.txt").substr(0, Example("typical.txt").rfind("1\nx\n")),
+       "the answers end before the confirmation: no answer to it"},
+      // The classic edition's file asks no array size: its units come first.
+      {Example("classic/typical.txt"),
+       "a classic-edition answers file (it has no array size, the standard edition's first answer): put the array "
+       "size (such as 200) on a line before its first"},
       // Refused at the confirmation, not at the last question asked.
       {Example("typical.txt").replace(Example("typical.txt").rfind("1\n1\n"), 4, "1\nx\n"),
        "the answers are refused at the confirmation: That is not a number!"},
       {Example("typical.txt").replace(Example("typical.txt").find("\n4.5\n"), 5, "\n0.1\n"),
        "the answers are refused at the confirmation: The secondary's radius is less than one grid cell: use a "
        "larger diameter or array size!"},
-      {"", "the answers end before the confirmation"},
+      {"", "the answers end before the confirmation: no answer to 'Input an ARRAY SIZE 50 (min) to 1000 (or "
+           "more...).' (array-size)"},
+      {"# nothing but a comment\n\n", "the answers end before the confirmation: no answer to 'Input an ARRAY SIZE "
+                                       "50 (min) to 1000 (or more...).' (array-size)"},
   };
   for (const Case& c : cases) {
     BaseAnswers base;

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The names a study writes at the top of its directory.
-const std::set<std::string> kResultFiles = {"study.csv", "study.png", "study.svg"};
+const std::set<std::string> kResultFiles = {"study.csv", "study.png", "study.svg", "study.txt"};
 
 // The refusal while another study holds the lock on fd.
 std::string UnderWay(const std::string& dir, int fd) {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -45,13 +46,16 @@ void QuietLeakReport() {
     ::setenv("LSAN_OPTIONS", (std::string(options) + ":print_suppressions=0").c_str(), 1);
 }
 
+// The study's standard output and error go to dir/.stdout and .stderr, with
+// tag after the names for a study beside another.
 Started StartStudy(const std::vector<std::string>& args, const fs::path& dir,
-                   const std::string& binary = COILFREQ_STUDY_BIN) {
+                   const std::string& binary = COILFREQ_STUDY_BIN, const std::string& input = "/dev/null",
+                   const std::string& tag = "") {
   QuietLeakReport();
-  Started s{-1, dir / ".stdout", dir / ".stderr"};
+  Started s{-1, dir / (".stdout" + tag), dir / (".stderr" + tag)};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -109,7 +113,7 @@ std::set<std::string> Names(const fs::path& dir) {
   return names;
 }
 // What a study leaves in its directory: the table, the picture and its mark.
-const std::set<std::string> kResults = {".coilfreq-study", "study.csv", "study.png"};
+const std::set<std::string> kResults = {".coilfreq-study", "study.csv", "study.png", "study.txt"};
 
 // The typical coil's answers with the one on line `line` (from 0) replaced.
 std::string TypicalWith(size_t line, const std::string& value) {
@@ -125,10 +129,11 @@ TEST(StudyProgram, ALineStudyRunsEachVariantAsCoilfreqDoes) {
   const ProgramRun run =
       RunStudy({kTypical, "--vary", "terminal-height=44,52", "--out=res", "--keep-files"}, dir);
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.err, "coilfreq-study: 2 variants to run\n");  // not a terminal: no progress line
+  // Not a terminal: no progress line.
+  EXPECT_EQ(run.err, "coilfreq-study: results in res\ncoilfreq-study: 2 variants to run\n");
   const std::vector<std::string> rows = Lines(run.out);
   ASSERT_EQ(rows.size(), 3u) << run.out;
-  EXPECT_EQ(rows[0], "terminal-height,C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
+  EXPECT_EQ(rows[0], "terminal-height (inches),C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
   // The table on standard output is the file's, which ends its lines with CR LF.
   EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), rows);
   EXPECT_TRUE(fs::is_regular_file(dir / "res/study.png"));
@@ -176,7 +181,7 @@ TEST(StudyProgram, AGridGivesARowPerPairInOrderAndRefusesWhatTheDialogueWould) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<std::string> rows = Lines(run.out);
   ASSERT_EQ(rows.size(), 5u) << run.out;
-  EXPECT_EQ(rows[0], "walls,toroid-diameter,C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
+  EXPECT_EQ(rows[0], "walls (inches),toroid-diameter (inches),C (pF),F (Hz),passes,sweeps,warnings,seconds,status");
   EXPECT_EQ(rows[1], "40,12,,,,,,,refused: The walls are too close to the coil!");
   EXPECT_EQ(rows[2], "40,16,,,,,,,refused: The walls are too close to the coil!");
   for (size_t i : {3, 4}) {
@@ -194,18 +199,66 @@ TEST(StudyProgram, AGridGivesARowPerPairInOrderAndRefusesWhatTheDialogueWould) {
   fs::remove_all(dir);
 }
 
-TEST(StudyProgram, TargetSearchBracketsTheTargetWithFewRuns) {
+// The lines of a target search's verdict, and the count of runs last, as
+// standard error has them; study.txt holds the same lines after a blank one.
+std::vector<std::string> Verdict(const ProgramRun& run, const fs::path& out_dir) {
+  std::vector<std::string> verdict;
+  for (const std::string& line : Lines(run.err))
+    if (line.rfind("coilfreq-study: searching ", 0) != 0 && line.rfind("coilfreq-study: results in ", 0) != 0)
+      verdict.push_back(line.substr(line.find(": ") + 2));
+  const std::vector<std::string> summary = Lines(ReadFile(out_dir / "study.txt"));
+  const auto blank = std::find(summary.begin(), summary.end(), "");
+  EXPECT_EQ(std::vector<std::string>(blank == summary.end() ? blank : blank + 1, summary.end()), verdict);
+  return verdict;
+}
+
+// The study with its standard output a pipe, as `coilfreq-study ... | sort`
+// or `> out.csv` take it; standard error to a file.
+ProgramRun RunStudyThroughPipe(const std::vector<std::string>& args, const fs::path& dir) {
+  QuietLeakReport();
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const fs::path err = dir / ".stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (e < 0 || dup2(fds[1], 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    close(fds[0]);
+    std::vector<char*> argv{const_cast<char*>(COILFREQ_STUDY_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(COILFREQ_STUDY_BIN, argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  ProgramRun run;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) run.out.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = ReadFile(err);
+  fs::remove(err);
+  return run;
+}
+
+// Standard output is one CSV a pipe can take, whatever the study: the search's
+// verdict and counts go to standard error and study.txt, with what was asked.
+TEST(StudyProgram, TargetSearchBracketsTheTargetWithFewRunsAndPipesOneCleanTable) {
   const fs::path dir = FreshDirectory("study-target");
-  const ProgramRun run =
-      RunStudy({kTypical, "--vary", "terminal-height=40:60", "--target-frequency", "140000", "--out", "res"}, dir);
+  const ProgramRun run = RunStudyThroughPipe(
+      {kTypical, "--vary", "terminal-height=40:60", "--target-frequency", "140000", "--out", "res"}, dir);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 4u) << run.out;
   // 45 cell positions from 89 to 133 cells: both ends, then six halvings.
-  EXPECT_EQ(lines.back(), "8 runs for 45 cell positions of terminal-height over [40, 60]");
-  const std::string& verdict = lines[lines.size() - 2];
-  EXPECT_EQ(verdict.rfind("the target 140000 Hz lies between terminal-height=", 0), 0u) << verdict;
-  EXPECT_EQ(lines.size(), 1 + 8 + 1 + 2u) << run.out;
+  ASSERT_EQ(lines.size(), 1 + 8u) << run.out;
+  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), lines);
+  for (const std::string& line : lines) EXPECT_EQ(Fields(line).size(), 8u) << line;
+  const std::vector<std::string> verdict = Verdict(run, dir / "res");
+  ASSERT_EQ(verdict.size(), 2u) << run.err;
+  EXPECT_EQ(verdict[1], "8 runs for 45 cell positions of terminal-height over [40, 60]");
+  EXPECT_EQ(verdict[0].rfind("the target 140000 Hz lies between terminal-height=", 0), 0u) << verdict[0];
   // The bracket is two neighbouring cells, the higher F on the lower terminal.
   double below = 0, above = 1e9;
   for (size_t i = 1; i <= 8; ++i) {
@@ -214,9 +267,21 @@ TEST(StudyProgram, TargetSearchBracketsTheTargetWithFewRuns) {
     if (F >= 140000) below = std::max(below, std::stod(f[0]));
     else above = std::min(above, std::stod(f[0]));
   }
-  EXPECT_NE(verdict.find("terminal-height=" + Fields(lines[8])[0]), std::string::npos) << verdict;
+  EXPECT_NE(verdict[0].find("terminal-height=" + Fields(lines[8])[0]), std::string::npos) << verdict[0];
   EXPECT_LT(below, above);
   EXPECT_LT(above - below, 0.45 * 1.5);  // one cell is 0.45 inches
+
+  // The summary: what was asked, then what was found.
+  const std::vector<std::string> summary = Lines(ReadFile(dir / "res/study.txt"));
+  ASSERT_GE(summary.size(), 7u);
+  EXPECT_EQ(summary[0].rfind("coilfreq-study ", 0), 0u);
+  EXPECT_EQ(summary[1], "command: " COILFREQ_STUDY_BIN " " + kTypical +
+                            " --vary terminal-height=40:60 --target-frequency 140000 --out res");
+  EXPECT_EQ(summary[2], "answers: " + kTypical);
+  EXPECT_EQ(summary[3].rfind("started: 20", 0), 0u) << summary[3];
+  EXPECT_EQ(summary[4], "array size: 200");
+  EXPECT_EQ(summary[5].rfind("processors: ", 0), 0u) << summary[5];
+  EXPECT_EQ(summary[6], "variants: 8 (8 run, 0 refused by the dialogue, 0 failed)");
   fs::remove_all(dir);
 }
 
@@ -226,11 +291,12 @@ TEST(StudyProgram, TargetSearchOverAToroidFollowsItsDrawing) {
       RunStudy({kTypical, "--vary", "toroid-diameter=8:24", "--target-frequency", "140000", "--out", "res"}, dir);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 6u) << run.out;
-  const std::string& verdict = lines[lines.size() - 2];
+  const std::vector<std::string> verdict_lines = Verdict(run, dir / "res");
+  ASSERT_EQ(verdict_lines.size(), 2u) << run.err;
+  const std::string& verdict = verdict_lines[0];
   EXPECT_EQ(verdict.rfind("the target 140000 Hz lies between toroid-diameter=", 0), 0u) << verdict;
-  const size_t runs = lines.size() - 4;
-  EXPECT_EQ(lines.back(), std::to_string(runs) + " runs over [8, 24]");
+  const size_t runs = lines.size() - 1;
+  EXPECT_EQ(verdict_lines[1], std::to_string(runs) + " runs over [8, 24]");
   // Far fewer runs than the drawing has steps, and the two values named with
   // their F on either side of the target are rows of the table.
   EXPECT_LE(runs, 20u);
@@ -249,55 +315,111 @@ TEST(StudyProgram, TargetSearchOverAToroidFollowsItsDrawing) {
   fs::remove_all(dir);
 }
 
-// The typical coil's F peaks near a terminal height of 42 inches (lower, the
-// terminal nears the primary; higher, the ceiling): ends on one side of the
-// target do not settle the search, positions inside are looked at first.
-TEST(StudyProgram, TargetOutOfReachIsSaidOnlyAfterLookingInside) {
-  const fs::path dir = FreshDirectory("study-target-out");
-  const ProgramRun run =
-      RunStudy({kTypical, "--vary=terminal-height=40:60", "--target-frequency=200000", "--out", "res"}, dir);
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 13u) << run.out;
-  EXPECT_EQ(lines[10], "");
-  EXPECT_EQ(lines[11].rfind("the target 200000 Hz lies outside the F reached over [40, 60] at the 9 positions run: from ", 0),
-            0u)
-      << lines[11];
-  // The highest F is inside the interval, not at an end.
-  EXPECT_EQ(lines[11].find(" Hz at terminal-height=40 (89 cells)"), std::string::npos) << lines[11];
-  EXPECT_EQ(lines[12], "9 runs for 45 cell positions of terminal-height over [40, 60]");
-  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n").size(), 10u);
+// The typical coil's F peaks at a terminal height of 43 to 43.4 inches (lower,
+// the terminal nears the primary; higher, the ceiling): ends on one side of
+// a target do not settle the search.  Every crossing is found, each between
+// neighbouring cell positions, and a target beyond the peak is called out of
+// reach with the peak itself as the highest F.
+TEST(StudyProgram, TargetSearchFindsEveryCrossingOfThePeak) {
+  const fs::path dir = FreshDirectory("study-target-peak");
+  struct Case {
+    std::string target;
+    size_t crossings;
+  };
+  // The ends give 128464.45 Hz (30) and 124336.28 Hz (70); the peak 143889.19
+  // Hz (on the target, it is named by both crossings).
+  for (const Case& c : {Case{"143500", 2}, Case{"143889.19", 2}, Case{"143890", 0}, Case{"126000", 1}}) {
+    SCOPED_TRACE(c.target);
+    const ProgramRun run = RunStudy(
+        {kTypical, "--vary=terminal-height=30:70", "--target-frequency=" + c.target, "--out", "res-" + c.target}, dir);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<std::string> verdict = Verdict(run, dir / ("res-" + c.target));
+    ASSERT_EQ(verdict.size(), std::max<size_t>(c.crossings, 1) + 1) << run.err;
+    const double T = std::stod(c.target);
+    double last_height = 0;
+    for (size_t i = 0; i < c.crossings; ++i) {
+      const std::string& line = verdict[i];
+      EXPECT_EQ(line.rfind("the target " + c.target + " Hz lies between terminal-height=", 0), 0u) << line;
+      // Neighbouring cells, their F on either side of the target, in order along the interval.
+      const size_t h1 = line.find("terminal-height=") + 16, h2 = line.find(" and terminal-height=") + 21;
+      const size_t k1 = line.find(" (") + 2, k2 = line.find(" (", h2) + 2;
+      EXPECT_EQ(std::stol(line.substr(k2)), std::stol(line.substr(k1)) + 1) << line;
+      const size_t f1 = line.find("F="), f2 = line.find("F=", f1 + 2);
+      const double F1 = std::stod(line.substr(f1 + 2)), F2 = std::stod(line.substr(f2 + 2));
+      EXPECT_NE(F1 >= T, F2 >= T) << line;
+      EXPECT_GE(std::stod(line.substr(h1)), last_height) << line;
+      last_height = std::stod(line.substr(h2));
+    }
+    if (c.crossings == 0) {
+      EXPECT_EQ(verdict[0].rfind("the target 143890 Hz lies outside the F reached over [30, 70] at the ", 0), 0u)
+          << verdict[0];
+      EXPECT_TRUE(verdict[0].ends_with(" to 143889.19 Hz at terminal-height=43 (96 cells)")) << verdict[0];
+    }
+    // Far fewer runs than the 90 positions; every run a row of the table.
+    const size_t runs = std::stoul(verdict.back());
+    EXPECT_EQ(verdict.back(), std::to_string(runs) + " runs for 90 cell positions of terminal-height over [30, 70]");
+    EXPECT_LE(runs, 30u);
+    EXPECT_EQ(Lines(ReadFile(dir / ("res-" + c.target) / "study.csv"), "\r\n"), Lines(run.out));
+    EXPECT_EQ(Lines(run.out).size(), runs + 1);
+  }
 
   // A terminal's size: values spread over the interval the same way.
   const ProgramRun toroid =
       RunStudy({kTypical, "--vary=toroid-diameter=8:24", "--target-frequency=300000", "--out", "res2"}, dir);
   ASSERT_EQ(toroid.exit_status, 0) << toroid.err;
-  const std::vector<std::string> t = Lines(toroid.out);
-  ASSERT_EQ(t.size(), 13u) << toroid.out;
-  EXPECT_EQ(t[11].rfind("the target 300000 Hz lies outside the F reached over [8, 24] at the 9 values run: from ", 0), 0u)
-      << t[11];
-  EXPECT_EQ(t[12], "9 runs over [8, 24]");
+  const std::vector<std::string> t = Verdict(toroid, dir / "res2");
+  ASSERT_EQ(t.size(), 2u) << toroid.err;
+  EXPECT_EQ(t[0].rfind("the target 300000 Hz lies outside the F reached over [8, 24] at the ", 0), 0u) << t[0];
+
+  // With --converged, whose runs are cheap, every position is run at once:
+  // the same two crossings.
+  const ProgramRun converged = RunStudy(
+      {kTypical, "--vary=terminal-height=30:70", "--target-frequency=143500", "--converged", "--out", "res3"}, dir);
+  ASSERT_EQ(converged.exit_status, 0) << converged.err;
+  const std::vector<std::string> c = Verdict(converged, dir / "res3");
+  ASSERT_EQ(c.size(), 3u) << converged.err;
+  EXPECT_EQ(c[0].rfind("the target 143500 Hz lies between terminal-height=41 (91 cells) with F=", 0), 0u) << c[0];
+  EXPECT_EQ(c[1].rfind("the target 143500 Hz lies between terminal-height=44 (98 cells) with F=", 0), 0u) << c[1];
+  EXPECT_EQ(c[2], "90 runs for 90 cell positions of terminal-height over [30, 70]");
   fs::remove_all(dir);
 }
 
-TEST(StudyProgram, TargetInsideAPeakIsFoundThoughBothEndsLieBelowIt) {
-  const fs::path dir = FreshDirectory("study-target-peak");
-  const ProgramRun run =
-      RunStudy({kTypical, "--vary=terminal-height=30:70", "--target-frequency=140000", "--out", "res"}, dir);
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 5u) << run.out;
-  const std::string& verdict = lines[lines.size() - 2];
-  EXPECT_EQ(verdict.rfind("the target 140000 Hz lies between terminal-height=", 0), 0u) << verdict;
-  EXPECT_TRUE(verdict.ends_with("; F turns back within the interval and meets the target at least once more"))
-      << verdict;
-  // The two F named lie on either side of the target.
-  const size_t first = verdict.find("F="), second = verdict.find("F=", first + 2);
-  ASSERT_NE(second, std::string::npos) << verdict;
-  const double F1 = std::stod(verdict.substr(first + 2)), F2 = std::stod(verdict.substr(second + 2));
-  EXPECT_LT((F1 - 140000) * (F2 - 140000), 0) << verdict;
-  // The ends, the positions spread inside and a bisection between two of them.
-  EXPECT_LE(std::stoi(lines.back()), 20) << lines.back();
+// The inductance does not change the grid: one run gives C, and the
+// inductance for a target follows from F = 1/(2 pi sqrt(L C)).  A run at the
+// answer gives the target to the figure's printed digits.
+TEST(StudyProgram, TargetSearchOverTheInductanceRunsOnceAndAnswersInClosedForm) {
+  const fs::path dir = FreshDirectory("study-target-inductance");
+  struct Case {
+    std::string interval, target;
+    bool inside;
+  };
+  for (const Case& c : {Case{"30:80", "120000", true}, Case{"20:60", "151234.5", true}, Case{"30:40", "120000", false}}) {
+    SCOPED_TRACE(c.interval + " " + c.target);
+    const std::string out = "res-" + c.interval.substr(0, 2) + c.interval.substr(3) + "-" + c.target;
+    const ProgramRun run =
+        RunStudy({kTypical, "--vary", "inductance=" + c.interval, "--target-frequency", c.target, "--out", out}, dir);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), 2u) << run.out;  // one run
+    const std::vector<std::string> verdict = Verdict(run, dir / out);
+    ASSERT_EQ(verdict.size(), 2u) << run.err;
+    const std::string lo = c.interval.substr(0, c.interval.find(':')), hi = c.interval.substr(c.interval.find(':') + 1);
+    EXPECT_EQ(verdict[1], "1 run over [" + lo + ", " + hi + "]");
+    const size_t at = c.inside ? verdict[0].find("inductance=") : verdict[0].find("needs inductance=") + 6;
+    ASSERT_NE(at, std::string::npos) << verdict[0];
+    const std::string answer = verdict[0].substr(at + 11, verdict[0].find(" mH", at) - at - 11);
+    if (!c.inside) {
+      EXPECT_EQ(verdict[0].rfind("the target " + c.target + " Hz lies outside the F reached over [30, 40]: from ", 0), 0u)
+          << verdict[0];
+      EXPECT_GT(std::stod(answer), 40);
+      continue;
+    }
+    EXPECT_EQ(verdict[0].rfind("the target " + c.target + " Hz: inductance=", 0), 0u) << verdict[0];
+    const ProgramRun check = RunStudy({kTypical, "--vary", "inductance=" + answer, "--out", out + "-check"}, dir);
+    ASSERT_EQ(check.exit_status, 0) << check.err;
+    const std::vector<std::string> rows = Lines(check.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(std::stod(Fields(rows[1])[2]), std::stod(c.target), 0.011) << rows[1];
+  }
   fs::remove_all(dir);
 }
 
@@ -318,12 +440,170 @@ TEST(StudyProgram, AFailedRunIsNotReportedAsSuccess) {
   const ProgramRun run = RunStudy({kTypical, "--vary", "walls=60,100", "--out", "res"}, dir, study.string());
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err,
+            "coilfreq-study: results in res\n"
             "coilfreq-study: 2 variants to run\n"
             "coilfreq-study: 1 of 2 runs failed; the table's status column says how\n");
   const std::vector<std::string> csv = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
   ASSERT_EQ(csv.size(), 3u);
   EXPECT_EQ(Fields(csv[1]).back(), "ok");
   EXPECT_NE(csv[2].find("ended by signal 9"), std::string::npos) << csv[2];
+  fs::remove_all(dir);
+}
+
+// Variants whose grids are the same run once: the bare coil of a grid over
+// coil-type and a terminal's height, and heights that round to one cell.
+// A coilfreq beside a copy of the study counts the runs.
+TEST(StudyProgram, TheSameGridIsRunOnceAndItsRowsSaySo) {
+  const fs::path dir = FreshDirectory("study-same-grid");
+  fs::create_directory(dir / "bin");
+  const fs::path study = dir / "bin/coilfreq-study";
+  fs::copy_file(COILFREQ_STUDY_BIN, study);
+  WriteFile(dir / "bin/coilfreq", "#!/bin/sh\necho run >> '" + (dir / "runs").string() + "'\nexec '" COILFREQ_BIN "'\n");
+  fs::permissions(dir / "bin/coilfreq", fs::perms::owner_all);
+  struct Case {
+    std::vector<std::string> vary;
+    size_t runs;
+    std::vector<std::string> status;  // each row's
+  };
+  const Case cases[] = {
+      {{"--vary", "coil-type=1,2", "--vary", "terminal-height=44,48"},
+       3,
+       {"ok", "same grid as coil-type=1,terminal-height=44", "ok", "ok"}},
+      // 43 to 43.4 inches are all 96 cells; 42.9 is 95 and 43.5 97.
+      {{"--vary", "terminal-height=42.9:43.5:0.1"},
+       3,
+       {"ok", "ok", "same grid as 43.0", "same grid as 43.0", "same grid as 43.0", "same grid as 43.0", "ok"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vary[1]);
+    fs::remove(dir / "runs");
+    std::vector<std::string> args{kTypical, "--out", "res" + std::to_string(n++), "--keep-files"};
+    args.insert(args.end(), c.vary.begin(), c.vary.end());
+    const ProgramRun run = RunStudy(args, dir, study.string());
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Lines(ReadFile(dir / "runs")).size(), c.runs);
+    const std::vector<std::string> rows = Lines(run.out);
+    ASSERT_EQ(rows.size(), c.status.size() + 1) << run.out;
+    EXPECT_NE(run.err.find(std::to_string(c.status.size()) + " variants to run, " +
+                           std::to_string(c.status.size() - c.runs) + " of them the same grid as another (run once)"),
+              std::string::npos)
+        << run.err;
+    for (size_t i = 0; i < c.status.size(); ++i) {
+      const std::vector<std::string> f = Fields(rows[i + 1]);
+      EXPECT_EQ(f.back(), c.status[i]) << rows[i + 1];
+      if (c.status[i] == "ok") continue;
+      // The figures of the run it shares, no time of its own, and its files kept too.
+      const std::vector<std::string> shared = Fields(rows[i]);
+      EXPECT_EQ(std::vector<std::string>(f.end() - 7, f.end() - 3),
+                std::vector<std::string>(shared.end() - 7, shared.end() - 3));
+      EXPECT_EQ(f[f.size() - 2], "");
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "res0/coil-type=1,terminal-height=48/output.txt"),
+            ReadFile(dir / "res0/coil-type=1,terminal-height=44/output.txt"));
+  fs::remove_all(dir);
+}
+
+// "-" reads the answers from standard input; comments and blank lines in
+// them are passed over, and the variants run on the answers alone.
+TEST(StudyProgram, AnswersFromStandardInputWithComments) {
+  const fs::path dir = FreshDirectory("study-stdin");
+  std::string commented = "# the typical coil, commented\n\n";
+  for (const std::string& line : Lines(ReadFile(kBare))) commented += line + "   # an answer\n\n";
+  WriteFile(dir / "answers", commented);
+  const ProgramRun run =
+      Finish(StartStudy({"-", "--vary", "inductance=20", "--out", "res", "--keep-files"}, dir, COILFREQ_STUDY_BIN,
+                        (dir / "answers").string()));
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  ASSERT_EQ(Lines(run.out).size(), 2u) << run.out;
+  EXPECT_EQ(Fields(Lines(run.out)[1]).back(), "ok");
+  EXPECT_NE(ReadFile(dir / "res/study.txt").find("\nanswers: -\n"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+// The processors: those the study is allowed (taskset's mask), shared among
+// the variants running; --threads N the first N of them.  A coilfreq beside a
+// copy of the study writes down the processors each run may use.
+TEST(StudyProgram, JobsShareTheProcessorsTheStudyIsAllowedAndThreadsBoundsThem) {
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+  if (!CPU_ISSET(1, &own) || !CPU_ISSET(2, &own)) GTEST_SKIP() << "processors 1 and 2 are not both ours";
+  const fs::path dir = FreshDirectory("study-affinity");
+  fs::create_directory(dir / "bin");
+  const fs::path study = dir / "bin/coilfreq-study";
+  fs::copy_file(COILFREQ_STUDY_BIN, study);
+  const fs::path log = dir / "cpus";
+  WriteFile(dir / "bin/coilfreq", "#!/bin/sh\nsed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/$$/status >> '" +
+                                      log.string() + "'\nexec '" COILFREQ_BIN "'\n");
+  fs::permissions(dir / "bin/coilfreq", fs::perms::owner_all);
+  struct Case {
+    std::vector<std::string> options;
+    std::multiset<std::string> cpus;  // each run's
+  };
+  const Case cases[] = {
+      {{}, {"1", "2"}},                       // one variant a processor, the mask's two
+      {{"--jobs", "2"}, {"1", "2"}},
+      {{"--jobs", "1"}, {"1-2", "1-2"}},      // one at a time on both
+      {{"--threads", "1"}, {"1", "1"}},       // one processor in all: one at a time on it
+      {{"--threads", "1", "--jobs", "2"}, {"1", "1"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    fs::remove(log);
+    std::vector<std::string> args{"-c", "1,2", study.string(), kBare, "--vary", "inductance=20,30",
+                                  "--out", "res" + std::to_string(n++)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun run = RunStudy(args, dir, "/usr/bin/taskset");
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<std::string> seen = Lines(ReadFile(log));
+    EXPECT_EQ(std::multiset<std::string>(seen.begin(), seen.end()), c.cpus);
+  }
+  fs::remove_all(dir);
+}
+
+// Up to four answers: every combination in the table, the first answer's
+// values outermost; more than eight curves in the picture make small
+// multiples, a pair of panels per combination of the third and fourth.
+TEST(StudyProgram, FourAnswersGiveEveryCombinationAndSmallMultiples) {
+  const fs::path dir = FreshDirectory("study-four");
+  const ProgramRun run = RunStudy({kBare, "--vary", "walls=50,60", "--vary", "inductance=20,30,40", "--vary",
+                                   "ceiling=90,96", "--vary", "secondary-base-height=18,20", "--out", "res"},
+                                  dir);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> rows = Lines(run.out);
+  ASSERT_EQ(rows.size(), 1 + 24u) << run.out;
+  EXPECT_EQ(rows[0].rfind("walls (inches),inductance (mH),ceiling (inches),secondary-base-height (inches),C (pF),", 0),
+            0u)
+      << rows[0];
+  size_t n = 1;
+  for (const char* walls : {"50", "60"})
+    for (const char* L : {"20", "30", "40"})
+      for (const char* ceiling : {"90", "96"})
+        for (const char* base : {"18", "20"}) {
+          const std::vector<std::string> f = Fields(rows[n++]);
+          EXPECT_EQ(std::vector<std::string>(f.begin(), f.begin() + 4),
+                    (std::vector<std::string>{walls, L, ceiling, base}));
+          EXPECT_EQ(f.back(), "ok");
+        }
+  EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), rows);
+  // Twelve curves: four cells of 900 by 776 pixels, two by two.
+  const std::string png = ReadFile(dir / "res/study.png");
+  ASSERT_GE(png.size(), 24u);
+  auto be32 = [&](size_t at) {
+    return (unsigned(uint8_t(png[at])) << 24) | (unsigned(uint8_t(png[at + 1])) << 16) |
+           (unsigned(uint8_t(png[at + 2])) << 8) | unsigned(uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 1800u);
+  EXPECT_EQ(be32(20), 1552u);
+
+  const ProgramRun five = RunStudy({kBare, "--vary", "walls=50", "--vary", "inductance=20", "--vary", "ceiling=90",
+                                    "--vary", "secondary-base-height=18", "--vary", "secondary-length=20"},
+                                   dir);
+  EXPECT_EQ(five.exit_status, 2);
+  EXPECT_EQ(five.err, "coilfreq-study: at most 4 --vary (5 given)\nTry 'coilfreq-study --help'.\n");
   fs::remove_all(dir);
 }
 
@@ -353,15 +633,17 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
       {{"--vary", "ceiling=90"}, 2, "coilfreq-study: no answers file given" + usage},
       {{kTypical, "--vary", "ceiling=90", "--jobs", "0"}, 2,
        "coilfreq-study: --jobs 0: expected a whole number from 1 to 4096" + usage},
+      {{kTypical, "--vary", "ceiling=90", "--threads", "1.5"}, 2,
+       "coilfreq-study: --threads 1.5: expected a whole number from 1 to 4096" + usage},
       {{kTypical, "--vary", "ceiling=90", "--colour"}, 2, "coilfreq-study: unknown option '--colour'" + usage},
       {{kTypical, "--vary", "ceiling=90:100"}, 2,
        "coilfreq-study: --vary ceiling=90:100: a range needs a STEP (FROM:TO:STEP) unless --target-frequency is given" +
            usage},
       {{kTypical, "--vary", "secondary-diameter=4:5", "--target-frequency", "140000"}, 2,
        "coilfreq-study: --target-frequency: secondary-diameter is not a height or size of the coil's parts at a "
-       "fixed grid; search one of primary-inner-height, primary-inner-diameter, primary-outer-diameter, "
-       "primary-outer-height, strike-rail-height, strike-rail-diameter, secondary-base-height, secondary-length, "
-       "terminal-height, terminal-diameter, toroid-diameter, second-terminal-height, second-terminal-diameter, "
+       "fixed grid, nor the inductance; search one of primary-inner-height, primary-inner-diameter, "
+       "primary-outer-diameter, primary-outer-height, strike-rail-height, strike-rail-diameter, "
+       "secondary-base-height, secondary-length, inductance, terminal-height, terminal-diameter, toroid-diameter, second-terminal-height, second-terminal-diameter, "
        "second-toroid-diameter" + usage},
       {{kTypical, "--vary", "terminal-height=0:60", "--target-frequency", "140000"}, 2,
        "coilfreq-study: --vary terminal-height=0:60: a height of 0 puts the terminal at the top of the winding; "
@@ -376,7 +658,11 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
        "coilfreq-study: walls-too-close.txt: the answer to 'How FAR are the WALLs from the coil?' (walls) is "
        "refused: The walls are too close to the coil!\n"},
       {{"short.txt", "--vary", "ceiling=90"}, 1,
-       "coilfreq-study: short.txt: the answers end before the confirmation\n"},
+       "coilfreq-study: short.txt: the answers end before the confirmation: no answer to 'What is the INNER DIAMETER "
+       "of your PRIMARY coil?' (primary-inner-diameter)\n"},
+      {{std::string(COILFREQ_EXAMPLES) + "/classic/typical.txt", "--vary", "ceiling=90"}, 1,
+       "coilfreq-study: " COILFREQ_EXAMPLES "/classic/typical.txt: a classic-edition answers file (it has no array "
+       "size, the standard edition's first answer): put the array size (such as 200) on a line before its first\n"},
       {{"missing.txt", "--vary", "ceiling=90"}, 1, "coilfreq-study: missing.txt: No such file or directory\n"},
       {{".", "--vary", "ceiling=90"}, 1, "coilfreq-study: .: Is a directory\n"},
       {{kBare, "--vary", "toroid-diameter=10"}, 1,
@@ -444,20 +730,40 @@ TEST(StudyProgram, ProgressGoesToATerminalAndIsClearedAtTheEnd) {
   fs::remove_all(dir);
 }
 
-TEST(StudyProgram, InterruptedKeepsTheRowsThatCompleted) {
+// Ctrl-C: the rows that completed are kept, those after a variant still
+// under way among them, and the variants that did not complete are named on
+// standard error and in study.txt.
+TEST(StudyProgram, InterruptedKeepsTheRowsThatCompletedAndNamesTheRest) {
   const fs::path dir = FreshDirectory("study-interrupt");
-  // One at a time: array size 200 takes a second, 2000 many minutes.
-  const Started s = StartStudy({kTypical, "--vary", "array-size=200,2000", "--jobs", "1", "--out", "res"}, dir);
-  for (int i = 0; i < 600 && Lines(ReadFile(s.out)).size() < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the second run under way
+  // Two at a time: array size 2000 takes many minutes, 200 and 201 a second
+  // each, one after the other beside it.
+  const Started s =
+      StartStudy({kTypical, "--vary", "array-size=2000,200,201", "--jobs", "2", "--out", "res"}, dir);
+  const fs::path third = dir / "res/.study-work/2";
+  bool seen = false;
+  for (int i = 0; i < 6000 && !(seen && !fs::exists(third)); ++i) {
+    seen = seen || fs::exists(third);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(seen);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ::kill(s.pid, SIGINT);
   const ProgramRun run = Finish(s);
   EXPECT_EQ(run.exit_status, 130);
   const std::vector<std::string> rows = Lines(ReadFile(dir / "res/study.csv"), "\r\n");
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1].substr(0, 16), "200,25.44548,141");
+  EXPECT_EQ(rows[2].substr(0, 4), "201,");
   EXPECT_EQ(Lines(run.out), rows);
+  EXPECT_NE(run.err.find("coilfreq-study: interrupted: 1 of 3 variants did not complete: array-size=2000\n"),
+            std::string::npos)
+      << run.err;
+  const std::string summary = ReadFile(dir / "res/study.txt");
+  EXPECT_NE(summary.find("variants: 3 (2 run, 0 refused by the dialogue, 0 failed)\n"
+                         "interrupted: 1 variant did not complete:\n"
+                         "  array-size=2000\n"),
+            std::string::npos)
+      << summary;
   // No trace of the run that was stopped.
   EXPECT_EQ(Names(dir / "res"), kResults);
   fs::remove_all(dir);
@@ -496,6 +802,38 @@ TEST(StudyProgram, AReaderThatGoesAwayStopsTheRunsUnderWay) {
 }
 
 
+// Without --out each study makes a directory of its own, named at the start:
+// one whose name is taken (a study started in the same second) takes a suffix.
+TEST(StudyDirectory, DefaultNamesAreUniqueAndSaidAtTheStart) {
+  const fs::path dir = FreshDirectory("study-default-name");
+  // The names of the next few seconds, taken.
+  std::set<std::string> taken;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 30; ++t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char name[64];
+    std::strftime(name, sizeof name, "study-%Y%m%d-%H%M%S", &tm);
+    fs::create_directory(dir / name);
+    taken.insert(name);
+  }
+  std::set<std::string> made;
+  for (int i = 0; i < 2; ++i) {
+    const ProgramRun run = RunStudy({kBare, "--vary", "inductance=20"}, dir);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string said = Lines(run.err).at(0);
+    ASSERT_EQ(said.rfind("coilfreq-study: results in study-", 0), 0u) << said;
+    const std::string name = said.substr(said.find("study-"));
+    const std::string stem = name.substr(0, name.rfind('-'));
+    EXPECT_TRUE(taken.count(stem)) << name;
+    EXPECT_TRUE(name.ends_with("-2") || name.ends_with("-3")) << name;
+    EXPECT_TRUE(fs::is_regular_file(dir / name / "study.csv")) << name;
+    made.insert(name);
+  }
+  EXPECT_EQ(made.size(), 2u);
+  fs::remove_all(dir);
+}
+
 // A reused --out: refused unless --force; then the earlier study's own files
 // go and the user's stay, named on standard error.
 TEST(StudyDirectory, AReusedOutTouchesOnlyWhatTheStudyMade) {
@@ -519,13 +857,14 @@ TEST(StudyDirectory, AReusedOutTouchesOnlyWhatTheStudyMade) {
   const ProgramRun forced = RunStudy({kBare, "--vary", "inductance=20,25", "--out", "kf", "--force", "--keep-files"}, dir);
   EXPECT_EQ(forced.exit_status, 0) << forced.err;
   EXPECT_EQ(forced.err,
+            "coilfreq-study: results in kf\n"
             "coilfreq-study: kf: left as they were, not made by a study: inductance=20/notes.txt, inductance=25\n"
             "coilfreq-study: 2 variants to run\n"
             "coilfreq-study: kf/inductance=25: not made by a study; the variant's files are not kept there\n");
   // The earlier study's inductance=30 is gone with its table; the user's
   // notes are beside the new run's files, the user's file as it was.
   EXPECT_EQ(Names(dir / "kf"), (std::set<std::string>{".coilfreq-study", "inductance=20", "inductance=25", "study.csv",
-                                                      "study.png"}));
+                                                      "study.png", "study.txt"}));
   EXPECT_EQ(ReadFile(dir / "kf/inductance=20/notes.txt"), "mine\n");
   EXPECT_TRUE(fs::exists(dir / "kf/inductance=20/output.txt"));
   EXPECT_EQ(ReadFile(dir / "kf/inductance=25"), "a file of mine\n");
@@ -549,7 +888,8 @@ TEST(StudyDirectory, AReusedOutTouchesOnlyWhatTheStudyMade) {
 TEST(StudyDirectory, ASecondStudyInTheSameOutIsRefusedAtOnce) {
   const fs::path dir = FreshDirectory("study-two");
   WriteFile(dir / "t.txt", TypicalWith(0, "250"));
-  const Started first = StartStudy({"t.txt", "--vary", "inductance=20,30,40", "--out", "two"}, dir);
+  const Started first =
+      StartStudy({"t.txt", "--vary", "inductance=20,30,40", "--out", "two"}, dir, COILFREQ_STUDY_BIN, "/dev/null", "-1");
   for (int i = 0; i < 600 && ReadFile(dir / "two/.coilfreq-study").find('\n') == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   for (const char* varied : {"inductance=20,30,40", "walls=60,70"}) {
@@ -733,7 +1073,7 @@ TEST(StudyConverged, EachRowHoldsTheConvergedRunsFigures) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<std::string> rows = Lines(run.out);
   ASSERT_EQ(rows.size(), 3u) << run.out;
-  EXPECT_EQ(rows[0], "terminal-height,C (pF),F (Hz),electrostatic C (pF),electrostatic F (Hz),C/electrostatic C,"
+  EXPECT_EQ(rows[0], "terminal-height (inches),C (pF),F (Hz),electrostatic C (pF),electrostatic F (Hz),C/electrostatic C,"
                      "C low (pF),C high (pF),F low (Hz),F high (Hz),solves,cycles,warnings,seconds,status");
   EXPECT_EQ(Lines(ReadFile(dir / "res/study.csv"), "\r\n"), rows);
   for (size_t i = 0; i < 2; ++i) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "plot/pictures.h"
 
@@ -34,11 +35,13 @@ struct Point {
   // The figure's bounds on the neighbouring grids (a converged run's); NaN
   // where there are none.
   double lo = NAN, hi = NAN;
+  bool warned = false;  // the review warned of the variant
   bool Banded() const { return !std::isnan(lo) && !std::isnan(hi); }
 };
 struct Curve {
   std::string label;
   std::vector<Point> F, C;
+  std::vector<double> refused;  // the first answer's values of variants without a figure
 };
 
 struct Range {
@@ -54,15 +57,188 @@ struct Range {
       hi += d;
     }
   }
+  void Take(double v) { lo = std::min(lo, v), hi = std::max(hi, v); }
 };
 
+// The ranges of the picture, padded: the first answer across, F and C up.
+struct Frame {
+  Range x, F, C;
+};
+
+// A panel's place on the picture: from values to pixels.
+struct Mapping {
+  Range xr, yr;
+  double top;
+  double X(double x) const { return kLeft + (x - xr.lo) / (xr.hi - xr.lo) * double(kWidth - kLeft - kRight); }
+  double Y(double y) const { return top + kPanelHeight - (y - yr.lo) / (yr.hi - yr.lo) * kPanelHeight; }
+};
+
+Mapping PanelMapping(const Frame& frame, bool F) {
+  return F ? Mapping{frame.x, frame.F, double(kTop)} : Mapping{frame.x, frame.C, double(kTop + kPanelHeight + kGap)};
+}
+
+// One pair of panels: its title (empty for the only one) and its curves.
+struct Group {
+  std::string title;
+  std::vector<Curve> curves;
+};
+
+constexpr size_t kMaxCurves = 8;  // in one pair of panels, before small multiples
+
+std::string Joined(const std::vector<std::string>& values, size_t from, size_t to, const std::string& sep) {
+  std::string text;
+  for (size_t i = from; i < to && i < values.size(); ++i) text += (i > from ? sep : "") + values[i];
+  return text;
+}
+
+// Curves in the order their values first appear; points in the order of x.
+// A curve per combination of the values after the first; with more than
+// eight, a group per combination of the third and later ones.
+std::vector<Group> GroupsOf(const PictureAxes& axes, const std::vector<StudyRow>& rows) {
+  std::set<std::string> combinations;
+  for (const StudyRow& row : rows)
+    if (row.done && !row.values.empty()) combinations.insert(Joined(row.values, 1, row.values.size(), ", "));
+  const bool multiples = combinations.size() > kMaxCurves && axes.curve_names.size() > 1;
+  std::vector<Group> groups;
+  std::map<std::string, size_t> group_of;
+  std::vector<std::map<std::string, size_t>> curve_of;
+  for (const StudyRow& row : rows) {
+    if (!row.done || row.values.empty()) continue;
+    const size_t n = row.values.size();
+    std::string group_key, curve_key;
+    if (multiples) {
+      std::vector<std::string> named;
+      for (size_t i = 2; i < n; ++i) named.push_back(axes.curve_names[i - 1] + " = " + row.values[i]);
+      group_key = Joined(named, 0, named.size(), ", ");
+      curve_key = row.values[1];
+    } else {
+      curve_key = Joined(row.values, 1, n, ", ");
+    }
+    auto [g, new_group] = group_of.emplace(group_key, groups.size());
+    if (new_group) {
+      groups.push_back({group_key, {}});
+      curve_of.emplace_back();
+    }
+    std::vector<Curve>& curves = groups[g->second].curves;
+    auto [it, added] = curve_of[g->second].emplace(curve_key, curves.size());
+    if (added) curves.push_back({curve_key, {}, {}, {}});
+    Curve& curve = curves[it->second];
+    const double x = std::strtod(row.values[0].c_str(), nullptr);
+    if (!row.refused.empty() || !row.failed.empty()) {
+      curve.refused.push_back(x);
+      continue;
+    }
+    auto number = [](const std::string& text) { return text.empty() ? NAN : std::strtod(text.c_str(), nullptr); };
+    const ConvergedFigures& doubt = row.converged;
+    const bool warned = !row.warnings.empty() || !doubt.notes.empty();
+    curve.F.push_back({x, number(row.F), number(doubt.F_low), number(doubt.F_high), warned});
+    curve.C.push_back({x, number(row.C), number(doubt.C_low), number(doubt.C_high), warned});
+  }
+  for (Group& g : groups)
+    for (Curve& c : g.curves) {
+      auto by_x = [](const Point& a, const Point& b) { return a.x < b.x; };
+      std::sort(c.F.begin(), c.F.end(), by_x);
+      std::sort(c.C.begin(), c.C.end(), by_x);
+    }
+  if (groups.empty()) groups.push_back({});
+  return groups;
+}
+
+std::vector<Curve> AllCurves(const std::vector<Group>& groups) {
+  std::vector<Curve> all;
+  for (const Group& g : groups) all.insert(all.end(), g.curves.begin(), g.curves.end());
+  return all;
+}
+
+Frame FrameOf(const PictureAxes& axes, const std::vector<Curve>& curves) {
+  Frame f{{1e300, -1e300}, {1e300, -1e300}, {1e300, -1e300}};
+  for (const Curve& c : curves) {
+    for (const Point& p : c.F) {
+      f.x.Take(p.x);
+      f.F.Take(p.y);
+      if (p.Banded()) f.F.Take(p.lo), f.F.Take(p.hi);
+    }
+    for (const Point& p : c.C) {
+      f.C.Take(p.y);
+      if (p.Banded()) f.C.Take(p.lo), f.C.Take(p.hi);
+    }
+    for (double x : c.refused) f.x.Take(x);
+  }
+  // The target and its crossings are in view, however far from the F reached.
+  if (axes.target && f.F.lo <= f.F.hi) f.F.Take(*axes.target);
+  if (f.x.lo <= f.x.hi)
+    for (const auto& [a, b] : axes.crossings) f.x.Take((a + b) / 2);
+  if (f.x.lo > f.x.hi) f.x = {0, 1};
+  if (f.F.lo > f.F.hi) f.F = {0, 1};
+  if (f.C.lo > f.C.hi) f.C = {0, 1};
+  f.x.Pad(), f.F.Pad(), f.C.Pad();
+  return f;
+}
+
+void SetColour(cairo_t* cr, size_t i) {
+  const unsigned char* c = kColours[i % 10];
+  cairo_set_source_rgb(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+}
+
+// The markers: a filled dot for a figure, a hollow ring for one the review
+// warned of, a hollow square for a variant without a figure, a black diamond
+// for a crossing of the target.
+void Dot(cairo_t* cr, double x, double y) {
+  cairo_arc(cr, x, y, 3, 0, 2 * M_PI);
+  cairo_fill(cr);
+}
+// White inside, the outline in the colour set.
+void Hollow(cairo_t* cr) {
+  cairo_pattern_t* colour = cairo_pattern_reference(cairo_get_source(cr));
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill_preserve(cr);
+  cairo_set_source(cr, colour);
+  cairo_set_line_width(cr, 1.6);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+  cairo_pattern_destroy(colour);
+}
+void Ring(cairo_t* cr, double x, double y) {
+  cairo_new_path(cr);
+  cairo_arc(cr, x, y, 4.5, 0, 2 * M_PI);
+  Hollow(cr);
+}
+void Square(cairo_t* cr, double x, double y) {
+  cairo_new_path(cr);
+  cairo_rectangle(cr, x - 4.5, y - 4.5, 9, 9);
+  Hollow(cr);
+}
+void Diamond(cairo_t* cr, double x, double y) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, x, y - 6);
+  cairo_line_to(cr, x + 6, y);
+  cairo_line_to(cr, x, y + 6);
+  cairo_line_to(cr, x - 6, y);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+void TargetLine(cairo_t* cr, double x0, double x1, double y) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+  const double dash[] = {6, 4};
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_set_line_width(cr, 1.2);
+  cairo_move_to(cr, x0, y);
+  cairo_line_to(cr, x1, y);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
 // One panel: axes, ticks, the curves of one figure.
-void Panel(cairo_t* cr, int top, const std::string& y_label, const Range& xr, Range yr,
+void Panel(cairo_t* cr, const Mapping& m, const std::string& y_label, const PictureAxes& axes,
            const std::vector<Curve>& curves, bool F) {
-  yr.Pad();
   const double plot_w = kWidth - kLeft - kRight, plot_h = kPanelHeight;
-  auto X = [&](double x) { return kLeft + (x - xr.lo) / (xr.hi - xr.lo) * plot_w; };
-  auto Y = [&](double y) { return top + plot_h - (y - yr.lo) / (yr.hi - yr.lo) * plot_h; };
+  const double top = m.top;
+  const Range& xr = m.xr;
+  const Range& yr = m.yr;
+  auto X = [&](double x) { return m.X(x); };
+  auto Y = [&](double y) { return m.Y(y); };
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_rectangle(cr, kLeft, top, plot_w, plot_h);
   cairo_fill(cr);
@@ -95,10 +271,11 @@ void Panel(cairo_t* cr, int top, const std::string& y_label, const Range& xr, Ra
   cairo_rotate(cr, -M_PI / 2);
   Text(cr, 0, 0, y_label, 0.5, 0.5);
   cairo_restore(cr);
+  if (F && axes.target) TargetLine(cr, kLeft, kLeft + plot_w, Y(*axes.target));
 
   for (size_t i = 0; i < curves.size(); ++i) {
     const unsigned char* c = kColours[i % 10];
-    cairo_set_source_rgb(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+    SetColour(cr, i);
     const std::vector<Point>& pts = F ? curves[i].F : curves[i].C;
     // The doubt as a pale band from the lower bound to the upper, under the curve.
     if (!pts.empty() && std::all_of(pts.begin(), pts.end(), [](const Point& p) { return p.Banded(); })) {
@@ -116,7 +293,7 @@ void Panel(cairo_t* cr, int top, const std::string& y_label, const Range& xr, Ra
         cairo_line_to(cr, X(pts[0].x), Y(pts[0].hi));
         cairo_stroke(cr);
       }
-      cairo_set_source_rgb(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+      SetColour(cr, i);
     }
     cairo_set_line_width(cr, 1.8);
     for (size_t k = 0; k < pts.size(); ++k) {
@@ -125,84 +302,110 @@ void Panel(cairo_t* cr, int top, const std::string& y_label, const Range& xr, Ra
     }
     cairo_stroke(cr);
     for (const Point& p : pts) {
-      cairo_arc(cr, X(p.x), Y(p.y), 3, 0, 2 * M_PI);
-      cairo_fill(cr);
+      if (p.warned) Ring(cr, X(p.x), Y(p.y));
+      else Dot(cr, X(p.x), Y(p.y));
     }
+    for (double x : curves[i].refused) Square(cr, X(x), top + plot_h - 6);
+  }
+  if (F) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (const auto& [a, b] : axes.crossings) Diamond(cr, X((a + b) / 2), Y(*axes.target));
   }
 }
 
-void Draw(cairo_t* cr, int height, const PictureAxes& axes, const std::vector<Curve>& curves) {
+// One pair of panels with its legend, in a cell of kWidth by the height;
+// the frame is shared by every cell, so that small multiples compare.
+void Draw(cairo_t* cr, int height, const PictureAxes& axes, const Frame& frame, const Group& group,
+          bool multiples) {
+  const std::vector<Curve>& curves = group.curves;
   cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
-  cairo_paint(cr);
-  Range xr{1e300, -1e300}, fr{1e300, -1e300}, cr_{1e300, -1e300};
-  for (const Curve& c : curves) {
-    for (const Point& p : c.F) {
-      xr.lo = std::min(xr.lo, p.x), xr.hi = std::max(xr.hi, p.x);
-      fr.lo = std::min(fr.lo, p.y), fr.hi = std::max(fr.hi, p.y);
-      if (p.Banded()) fr.lo = std::min(fr.lo, p.lo), fr.hi = std::max(fr.hi, p.hi);
-    }
-    for (const Point& p : c.C) {
-      cr_.lo = std::min(cr_.lo, p.y), cr_.hi = std::max(cr_.hi, p.y);
-      if (p.Banded()) cr_.lo = std::min(cr_.lo, p.lo), cr_.hi = std::max(cr_.hi, p.hi);
-    }
-  }
-  if (xr.lo > xr.hi) xr = {0, 1}, fr = {0, 1}, cr_ = {0, 1};
-  xr.Pad();
+  cairo_rectangle(cr, 0, 0, kWidth, height);
+  cairo_fill(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 15);
-  Text(cr, kLeft, 22, axes.title, 0, 0.5);
-  Panel(cr, kTop, "F (Hz)", xr, fr, curves, true);
-  Panel(cr, kTop + kPanelHeight + kGap, "C (pF)", xr, cr_, curves, false);
+  Text(cr, kLeft, 22, group.title.empty() ? axes.title : axes.title + ": " + group.title, 0, 0.5);
+  Panel(cr, PanelMapping(frame, true), "F (Hz)", axes, curves, true);
+  Panel(cr, PanelMapping(frame, false), "C (pF)", axes, curves, false);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 13);
   Text(cr, kLeft + (kWidth - kLeft - kRight) / 2.0, height - 18, axes.x_label, 0.5, 0.5);
-  if (!axes.curve_name.empty()) {
-    const double lx = kWidth - kRight + 16;
-    Text(cr, lx, kTop + 4, axes.curve_name, 0, 0);
+  const double lx = kWidth - kRight + 16;
+  double y = kTop + 4;
+  // The legend's title: the names whose values tell the curves apart, one a line.
+  const std::vector<std::string> legend_title =
+      multiples ? std::vector<std::string>{axes.curve_names[0]} : axes.curve_names;
+  if (!legend_title.empty()) {
+    cairo_set_font_size(cr, 11);
+    for (const std::string& name : legend_title) {
+      Text(cr, lx, y, name, 0, 0);
+      y += 17;
+    }
     cairo_set_font_size(cr, 12);
-    for (size_t i = 0; i < curves.size() && i < 40; ++i) {
-      const unsigned char* c = kColours[i % 10];
-      const double y = kTop + 30 + 18 * double(i);
-      cairo_set_source_rgb(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+    y += 9;
+    for (size_t i = 0; i < curves.size() && i < 24; ++i, y += 18) {
+      SetColour(cr, i);
       cairo_rectangle(cr, lx, y - 5, 18, 10);
       cairo_fill(cr);
       cairo_set_source_rgb(cr, 0, 0, 0);
       Text(cr, lx + 24, y, curves[i].label, 0, 0.5);
     }
+    y += 8;
+  }
+  // The markers' legend, for the kinds the picture holds.
+  bool warned = false, refused = false;
+  for (const Curve& c : curves) {
+    refused = refused || !c.refused.empty();
+    for (const Point& p : c.F) warned = warned || p.warned;
+  }
+  cairo_set_font_size(cr, 12);
+  auto entry = [&](void (*mark)(cairo_t*, double, double), const std::string& text) {
+    cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+    mark(cr, lx + 9, y);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Text(cr, lx + 24, y, text, 0, 0.5);
+    y += 18;
+  };
+  if (warned) entry(Ring, "warned");
+  if (refused) entry(Square, "no figure");
+  if (axes.target) {
+    TargetLine(cr, lx, lx + 18, y);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Text(cr, lx + 24, y, "target F", 0, 0.5);
+    y += 18;
+    if (!axes.crossings.empty()) entry(Diamond, "crossing");
   }
 }
 
 }  // namespace
 
+PixelPlace WhereDrawn(const PictureAxes& axes, const std::vector<StudyRow>& rows, double x, double y, bool F) {
+  const Mapping m = PanelMapping(FrameOf(axes, AllCurves(GroupsOf(axes, rows))), F);
+  return {m.X(x), m.Y(y)};
+}
+
 bool WriteStudyPicture(const std::string& path, bool svg, const PictureAxes& axes,
                        const std::vector<StudyRow>& rows, std::string& error) {
-  // Curves in the order their values first appear; points in the order of x.
-  std::vector<Curve> curves;
-  std::map<std::string, size_t> index;
-  for (const StudyRow& row : rows) {
-    if (!row.done || !row.refused.empty() || !row.failed.empty() || row.values.empty()) continue;
-    const std::string key = row.values.size() > 1 ? row.values[1] : "";
-    auto [it, added] = index.emplace(key, curves.size());
-    if (added) curves.push_back({axes.curve_name.empty() ? "" : key, {}, {}});
-    const double x = std::strtod(row.values[0].c_str(), nullptr);
-    auto number = [](const std::string& text) { return text.empty() ? NAN : std::strtod(text.c_str(), nullptr); };
-    const ConvergedFigures& doubt = row.converged;
-    curves[it->second].F.push_back({x, number(row.F), number(doubt.F_low), number(doubt.F_high)});
-    curves[it->second].C.push_back({x, number(row.C), number(doubt.C_low), number(doubt.C_high)});
-  }
-  for (Curve& c : curves) {
-    auto by_x = [](const Point& a, const Point& b) { return a.x < b.x; };
-    std::sort(c.F.begin(), c.F.end(), by_x);
-    std::sort(c.C.begin(), c.C.end(), by_x);
-  }
+  const std::vector<Group> groups = GroupsOf(axes, rows);
+  const Frame frame = FrameOf(axes, AllCurves(groups));
+  // Small multiples in a grid of cells, as near square as they come.
+  const size_t columns = size_t(std::ceil(std::sqrt(double(groups.size()))));
+  const size_t lines = (groups.size() + columns - 1) / columns;
   const int height = kTop + 2 * kPanelHeight + kGap + kBottom;
+  const int width = kWidth * int(columns), total_height = height * int(lines);
   const std::string partial = path + ".partial";
-  cairo_surface_t* surface = svg ? cairo_svg_surface_create(partial.c_str(), kWidth, height)
-                                 : cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, height);
+  cairo_surface_t* surface = svg ? cairo_svg_surface_create(partial.c_str(), width, total_height)
+                                 : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, total_height);
   cairo_t* cr = cairo_create(surface);
-  Draw(cr, height, axes, curves);
+  cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
+  cairo_paint(cr);
+  for (size_t i = 0; i < groups.size(); ++i) {
+    cairo_save(cr);
+    cairo_translate(cr, double(kWidth) * double(i % columns), double(height) * double(i / columns));
+    Draw(cr, height, axes, frame, groups[i], groups.size() > 1);
+    cairo_restore(cr);
+  }
   cairo_destroy(cr);
   cairo_status_t status;
   if (svg) {

@@ -1,8 +1,12 @@
 #pragma once
 // The study's picture: F and C against the first varied answer, one curve
-// per value of the second, drawn with cairo into a PNG or SVG file.
+// per value of the others, drawn with cairo into a PNG or SVG file.  A point
+// whose variant the review warned of is a hollow marker; a variant refused
+// (or failed) has no figure and is a hollow square on the panel's floor.
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "study/study_table.h"
@@ -11,9 +15,24 @@ namespace coilfreq::study {
 
 struct PictureAxes {
   std::string x_label;      // the first varied answer, with its unit
-  std::string curve_name;   // the second varied answer; empty for a line study
+  // The other varied answers, with their units: one curve per combination
+  // of their values, or with more than eight curves a pair of panels per
+  // combination of the third and the rest, one curve per value of the second.
+  std::vector<std::string> curve_names;
   std::string title;
+  // A target search's target F, drawn as a line, and the crossings found:
+  // each the first answer's values of the two neighbours, drawn between them
+  // on the line.
+  std::optional<double> target;
+  std::vector<std::pair<double, double>> crossings;
 };
+
+// Where the picture draws a point: x the first varied answer's value, y the
+// figure (F or C) in its panel; pixels from the top left.
+struct PixelPlace {
+  double x = 0, y = 0;
+};
+PixelPlace WhereDrawn(const PictureAxes& axes, const std::vector<StudyRow>& rows, double x, double y, bool F);
 
 // Draws the rows that have figures into path, under a temporary name first
 // and renamed when whole.  False with error when it cannot be written.

@@ -31,7 +31,7 @@ std::string CsvRow(const StudyRow& row, bool converged) {
   if (ran)
     for (const std::string& note : row.converged.notes) warnings += (warnings.empty() ? "" : "; ") + note;
   char seconds[32] = "";
-  if (row.refused.empty()) std::snprintf(seconds, sizeof seconds, "%.2f", row.seconds);
+  if (row.refused.empty() && row.same_as.empty()) std::snprintf(seconds, sizeof seconds, "%.2f", row.seconds);
   line += (ran ? row.C : "") + "," + (ran ? row.F : "") + ",";
   if (converged) {
     const ConvergedFigures& c = row.converged;
@@ -43,6 +43,7 @@ std::string CsvRow(const StudyRow& row, bool converged) {
           CsvField(warnings) + "," + seconds + ",";
   if (!row.refused.empty()) return line + CsvField("refused: " + row.refused);
   if (!row.failed.empty()) return line + CsvField("failed: " + row.failed);
+  if (!row.same_as.empty()) return line + CsvField("same grid as " + row.same_as);
   return line + "ok";
 }
 

@@ -22,6 +22,8 @@ struct StudyRow {
   double seconds = 0;
   double grid_x = 0, grid_y = 0;      // the grid's points, for its memory estimate
   ConvergedFigures converged;         // a converged run's figures beside its records
+  std::string grid;                   // what the run computes on: variants alike here give alike figures
+  std::string same_as;                // the earlier variant of the same grid whose run this row shares
   bool done = false;                  // refused, failed or run to its end
 };
 

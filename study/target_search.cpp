@@ -94,12 +94,6 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
   return positions;
 }
 
-std::optional<std::pair<size_t, size_t>> FirstBracket(const std::vector<double>& F, double target) {
-  for (size_t i = 0; i + 1 < F.size(); ++i)
-    if ((F[i] - target) * (F[i + 1] - target) <= 0) return std::pair{i, i + 1};
-  return std::nullopt;
-}
-
 bool MovesTheDrawing(Question q) {
   return q == Question::TermR || q == Question::TermD || q == Question::TermR2 || q == Question::TermD2;
 }
@@ -107,7 +101,10 @@ bool MovesTheDrawing(Question q) {
 std::optional<Drawing> DrawingOf(const std::string& answers) {
   CoilParameters c;
   if (!DialogueRecord(answers, c)) return std::nullopt;
-  const CoilParameters cells = ConvertedCopy(c);
+  return DrawingOfCells(ConvertedCopy(c));
+}
+
+Drawing DrawingOfCells(const CoilParameters& cells) {
   // As the grid receives them: inside it only, the last potential drawn on a
   // point the one it keeps.
   const int64_t xsize = int64_t(cells.Wall) + 4, ysize = int64_t(cells.Ceil) + 4;
@@ -133,6 +130,24 @@ std::optional<Drawing> DrawingOf(const std::string& answers) {
   return d;
 }
 
+std::string GridKey(const CoilParameters& record, bool drawn) {
+  CoilParameters c = ConvertedCopy(record);
+  std::string key;
+  auto add = [&](const auto& field) { key.append(reinterpret_cast<const char*>(&field), sizeof field); };
+  if (drawn) {
+    // The scaled sizes differ with every value; the points they draw need not.
+    const Drawing d = DrawingOfCells(c);
+    for (int64_t v : d.points) add(v);
+    add(d.g0);
+    c.TermR = c.TermD = c.TermR2 = c.TermD2 = 0;
+  }
+  add(c.Acc), add(c.MultD), add(c.Mult), add(c.AcF), add(c.Bare), add(c.Ceil), add(c.Wall);
+  add(c.PriH), add(c.PriD0), add(c.PriD), add(c.PriH1), add(c.StriH), add(c.StriD);
+  add(c.SecB), add(c.SecD), add(c.SecL), add(c.SecInd);
+  add(c.TermH), add(c.TermR), add(c.TermD), add(c.TermH2), add(c.TermR2), add(c.TermD2), add(c.TermV);
+  return key;
+}
+
 std::string ValueBetween(const std::string& a, const std::string& b) {
   const float fa = std::strtof(a.c_str(), nullptr), fb = std::strtof(b.c_str(), nullptr);
   if (!(std::nextafter(fa, fb) < fb)) return {};
@@ -148,6 +163,28 @@ std::string ValueBetween(const std::string& a, const std::string& b) {
   }
   const float mid = static_cast<float>((double(fa) + double(fb)) / 2);
   return DialogueText(mid > fa && mid < fb ? mid : std::nextafter(fa, fb));
+}
+
+std::vector<SearchPoint> DrawnSpace::Between(const SearchPoint& a, const SearchPoint& b, size_t count) const {
+  std::vector<SearchPoint> points;
+  if (count == 0) return points;
+  if (count == 1) {
+    const std::string mid = ValueBetween(a.value, b.value);
+    if (!mid.empty()) points.push_back({mid, std::strtod(mid.c_str(), nullptr)});
+    return points;
+  }
+  // Each a short decimal from the middle of its share of the interval.
+  const double lo = std::strtof(a.value.c_str(), nullptr), hi = std::strtof(b.value.c_str(), nullptr);
+  const double share = (hi - lo) / double(count + 1);
+  for (size_t i = 1; i <= count; ++i) {
+    const std::string from = DialogueText(static_cast<float>(lo + share * (double(i) - 0.5)));
+    const std::string to = DialogueText(static_cast<float>(lo + share * (double(i) + 0.5)));
+    const std::string v = ValueBetween(from, to);
+    if (v.empty()) continue;
+    const double place = std::strtod(v.c_str(), nullptr);
+    if (place > lo && place < hi && (points.empty() || points.back().place < place)) points.push_back({v, place});
+  }
+  return points;
 }
 
 }  // namespace coilfreq::study

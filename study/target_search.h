@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "study/crossing_search.h"
 #include "study/study_answers.h"
 
 namespace coilfreq::study {
@@ -28,28 +29,6 @@ struct CellPosition {
 std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, const std::string& lo,
                                         const std::string& hi);
 
-// Bisection over positions lo..hi whose F lie on either side of the target
-// (F taken to rise or fall steadily along them).
-struct Bisection {
-  size_t lo, hi;
-  double target;
-  // The position to run next; nullopt once lo and hi are neighbours.
-  std::optional<size_t> Next() const {
-    if (hi - lo <= 1) return std::nullopt;
-    return lo + (hi - lo) / 2;
-  }
-  // Keeps the half whose ends still lie on either side of the target.
-  void Take(size_t mid, double F_mid, double F_lo) {
-    if ((F_mid - target) * (F_lo - target) > 0) lo = mid;
-    else hi = mid;
-  }
-};
-
-// Of the F of points taken in order along an interval: the first two
-// neighbours that lie on either side of the target (or on it), by index;
-// nullopt when all lie strictly on one side.
-std::optional<std::pair<size_t, size_t>> FirstBracket(const std::vector<double>& F, double target);
-
 // Whether q is a terminal's size: what it changes in a run is the drawing.
 bool MovesTheDrawing(Question q);
 
@@ -63,10 +42,28 @@ struct Drawing {
   bool operator==(const Drawing&) const = default;
 };
 std::optional<Drawing> DrawingOf(const std::string& answers);
+// The same of a record converted to cells.
+Drawing DrawingOfCells(const CoilParameters& cells);
+
+// What a run of the record (in user units, as confirmed) computes on: the
+// converted record, every field, with a terminal's drawn sizes replaced by
+// the drawing itself when drawn is set.  Two variants with the same key give
+// the same figures; their review's warnings, read in user units, may differ.
+std::string GridKey(const CoilParameters& record, bool drawn);
 
 // A decimal strictly between the values a and b (a below b) as the dialogue
 // reads them, as short as any in the middle half of the interval; empty when
 // no float lies between them.
 std::string ValueBetween(const std::string& a, const std::string& b);
+
+// A terminal's size as a search space: its values as short decimals, place
+// the value itself.  Values drawn alike are told apart by the runner, not here.
+class DrawnSpace : public SearchSpace {
+ public:
+  std::vector<SearchPoint> Between(const SearchPoint& a, const SearchPoint& b, size_t count) const override;
+  std::vector<SearchPoint> All(const SearchPoint& a, const SearchPoint& b) const override {
+    return Between(a, b, 64);
+  }
+};
 
 }  // namespace coilfreq::study

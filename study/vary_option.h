@@ -14,6 +14,8 @@ namespace coilfreq::study {
 // No more variants than a study could ever run, whether of one --vary or of
 // the grid of two.
 inline constexpr size_t kMaxVariants = 100000;
+// A study varies up to this many answers at once: every combination of their values.
+inline constexpr size_t kMaxVaries = 4;
 
 struct Vary {
   const AnswerName* name = nullptr;

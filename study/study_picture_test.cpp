@@ -1,0 +1,108 @@
+#include "study/study_picture.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace coilfreq::study {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool White() const { return r > 245 && g > 245 && b > 245; }
+  // The first curve's colour (31, 119, 180), or near it at an edge.
+  bool FirstCurve() const { return b > r + 30 && b > g && b > 120; }
+  bool Dark() const { return r < 90 && g < 90 && b < 90; }
+  bool Grey() const { return std::abs(r - g) < 8 && std::abs(g - b) < 8 && r < 200; }
+};
+
+class Png {
+ public:
+  explicit Png(const std::string& path) : surface_(cairo_image_surface_create_from_png(path.c_str())) {}
+  ~Png() { cairo_surface_destroy(surface_); }
+  bool Ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+  Rgb At(double x, double y) const {
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    // The pixel that holds the point (pixel i spans i to i + 1).
+    const unsigned char* p = data + int(std::floor(y)) * stride + 4 * int(std::floor(x));
+    return {p[2], p[1], p[0]};  // ARGB32 / RGB24 in native byte order
+  }
+
+ private:
+  cairo_surface_t* surface_;
+};
+
+StudyRow Row(const std::string& x, const std::string& F, const std::string& C) {
+  StudyRow row;
+  row.values = {x};
+  row.F = F, row.C = C;
+  row.done = true;
+  return row;
+}
+
+// The markers on the picture's pixels: a figure is a filled dot, one the
+// review warned of a hollow ring, a variant without a figure a hollow square
+// on the panel's floor; a search's target a dashed line with its crossing a
+// black diamond on it.
+TEST(StudyPicture, MarkersSayWhatEachPointIs) {
+  std::vector<StudyRow> rows{Row("1", "140000", "25"), Row("2", "142000", "24"), Row("3", "141000", "24.5"),
+                             Row("4", "", "")};
+  rows[1].warnings = {"WARNING! the terminal is close to the primary"};
+  rows[3].refused = "The walls are too close to the coil!";
+  PictureAxes axes;
+  axes.x_label = "terminal-height (inches)";
+  axes.title = "test";
+  axes.target = 141500;
+  axes.crossings = {{2, 3}};
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("study-picture-" + std::to_string(::getpid()) + ".png"))
+                               .string();
+  std::string error;
+  ASSERT_TRUE(WriteStudyPicture(path, false, axes, rows, error)) << error;
+  const Png png(path);
+  ASSERT_TRUE(png.Ok());
+  for (bool F : {true, false}) {
+    SCOPED_TRACE(F ? "F" : "C");
+    const PixelPlace dot = WhereDrawn(axes, rows, 1, F ? 140000 : 25, F);
+    EXPECT_TRUE(png.At(dot.x, dot.y).FirstCurve());
+    const PixelPlace ring = WhereDrawn(axes, rows, 2, F ? 142000 : 24, F);
+    EXPECT_TRUE(png.At(ring.x, ring.y).White());
+    EXPECT_TRUE(png.At(ring.x + 4.5, ring.y).FirstCurve());
+    // The square sits on the floor of the panel, 6 pixels above its frame
+    // (the panel's range is the figures' padded by a twentieth of their span).
+    const PixelPlace floor = WhereDrawn(axes, rows, 4, F ? 139900 : 23.95, F);
+    const double frame = floor.y;
+    EXPECT_TRUE(png.At(floor.x, frame - 6).White());
+    EXPECT_TRUE(png.At(floor.x + 4.5, frame - 6).FirstCurve());
+  }
+  // The target line where no curve crosses it (after the last figure), and the crossing.
+  const PixelPlace line = WhereDrawn(axes, rows, 3.2, 141500, true);
+  int dark = 0;
+  for (int dx = 0; dx < 20; ++dx) dark += png.At(line.x + dx, line.y).Grey() ? 1 : 0;
+  EXPECT_GE(dark, 8);
+  const PixelPlace crossing = WhereDrawn(axes, rows, 2.5, 141500, true);
+  EXPECT_TRUE(png.At(crossing.x, crossing.y).Dark());
+  EXPECT_TRUE(png.At(crossing.x, crossing.y + 3).Dark());
+  if (!::testing::Test::HasFailure()) std::filesystem::remove(path);
+  else std::filesystem::copy_file(path, "/tmp/study-picture-failed.png", std::filesystem::copy_options::overwrite_existing);
+
+  // Without the warned and refused variants and the target, nothing hollow or dashed.
+  rows[1].warnings.clear();
+  rows.pop_back();
+  const PictureAxes plain{axes.x_label, {}, "test", std::nullopt, {}};
+  ASSERT_TRUE(WriteStudyPicture(path, false, plain, rows, error)) << error;
+  const Png plain_png(path);
+  const PixelPlace filled = WhereDrawn(plain, rows, 2, 142000, true);
+  EXPECT_TRUE(plain_png.At(filled.x, filled.y).FirstCurve());
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace coilfreq::study
