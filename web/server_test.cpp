@@ -94,9 +94,11 @@ class ServerTest : public ::testing::Test {
     return json::parse(r->body, nullptr, false);
   }
   // The run's events up to its end, or up to the first of the type until.
-  std::vector<json> Events(const std::string& id, const std::string& until = "") {
+  // The run's events from its start, up to the count-th of type `until`.
+  std::vector<json> Events(const std::string& id, const std::string& until = "", int count = 1) {
     std::vector<json> events;
     std::string pending;
+    int seen = 0;
     Client().Get(("/api/runs/" + id + "/events").c_str(), Own(), [&](const char* data, size_t n) {
       pending.append(data, n);
       for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
@@ -104,7 +106,7 @@ class ServerTest : public ::testing::Test {
         pending.erase(0, end + 2);
         const size_t d = block.find("data: ");
         if (d != std::string::npos) events.push_back(json::parse(block.substr(d + 6)));
-        if (!events.empty() && events.back()["type"] == until) return false;
+        if (!events.empty() && events.back()["type"] == until && ++seen >= count) return false;
       }
       return true;
     });
@@ -328,14 +330,10 @@ TEST_F(ServerTest, StopEndsARunAsCtrlCDoes) {
   json answers = TypicalAnswers();
   answers["array-size"] = "1500";  // passes of some seconds: far from settled when stopped
   const std::string id = PostJson("/api/runs", {{"answers", answers}})["id"];
-  ASSERT_EQ(Events(id, "pass").back()["type"], "pass");
-  // The pass line reaches the console a moment before its record reaches
-  // the disk: stop once the record is there, as a user who saw it would.
-  for (int tries = 0; tries < 1200; ++tries) {
-    const auto so_far = Client().Get(("/api/runs/" + id + "/files/output.txt").c_str());
-    if (so_far && so_far->body.find("   C=") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  // A pass line reaches the console a moment before its record reaches the
+  // disk: stop once the second pass is shown, when the first record is
+  // surely written, as a user who saw it would.
+  ASSERT_EQ(Events(id, "pass", 2).back()["type"], "pass");
   PostJson("/api/runs/" + id + "/stop", json::object());
   const std::vector<json> events = Events(id);
   ASSERT_FALSE(events.empty());
