@@ -59,6 +59,12 @@ struct Runs::Run {
 
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
                    const fs::path& input_file, const fs::path& error_file, int& out_fd) {
+  // Everything the child needs is made before the fork: the child of a
+  // process with threads may not allocate (another thread may have held the
+  // allocator's lock at the fork, and the child would wait for it for ever).
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
   const pid_t pid = ::fork();
@@ -82,12 +88,11 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
-    const std::string why = program + ": " + std::strerror(errno) + "\n";
-    if (::write(2, why.data(), why.size()) < 0) {}
+    const char* why = std::strerror(errno);
+    if (::write(2, program.data(), program.size()) < 0 || ::write(2, ": ", 2) < 0 ||
+        ::write(2, why, std::strlen(why)) < 0 || ::write(2, "\n", 1) < 0) {
+    }
     ::_exit(127);
   }
   ::close(fds[1]);
