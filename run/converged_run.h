@@ -275,7 +275,8 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
   ConvergedField converged;  // the corrected field, the neighbouring grids' start
   // As between passes, a solve's maps are written while the next solve
   // runs, and are whole before anything after them is shown: the first
-  // solve's before the correction's note, the second's before the last lines.
+  // solve's before the correction's note (shown with the second record, for
+  // which the correction was made), the second's before the last lines.
   const ConvergedResult result = RunConvergedSolves<E>(
       run.grid, c, run.sphere, grounded, shell,
       [&](int index, const ConvergedSolve& solve, const ConvergedField& f) {
@@ -283,7 +284,10 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
         if (!solve.outcome.converged)
           con.Warn(detail::Printf("the solve stopped at a relative residual of %.3g, short of 1e-10",
                                   solve.outcome.relative_residual));
-        if (index == 1 && (end = ReportFieldMaps<E>(con, maps.Finish(), failing))) return;
+        if (index == 1) {
+          if ((end = ReportFieldMaps<E>(con, maps.Finish(), failing))) return;
+          con.Note(kSecondaryVoltageCorrection);
+        }
         if (!ReportPass<E>(con, solve.outcome.cycles, solve.figures, &error)) {
           end = con.Fail(error);
           return;
@@ -293,10 +297,7 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
         maps.Begin(run.grid, int(c.Wall), int(c.Ceil), c.AcF);
         if (index == 1) converged = f;
       },
-      [&] {
-        if (!end && (end = ReportFieldMaps<E>(con, maps.Finish(), failing))) return;
-        if (!end) con.Note(kSecondaryVoltageCorrection);
-      });
+      [] {});
   if (end) return end;
   ConvergedResult shown = result;
   shown.no_shell_reason = no_shell;
