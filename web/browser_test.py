@@ -339,6 +339,16 @@ def main():
         with open(path, newline="") as f:
             table = list(csv.reader(f))
         assert table[0] == header and table[1:] == rows, (table, header, rows)
+        if args.screenshot:
+            # The study's part of the page, for the README.
+            stem, ext = os.path.splitext(args.screenshot)
+            driver.set_window_size(1280, 1600)
+            try:
+                section = driver.find_element(By.ID, "study")
+                page.js("arguments[0].scrollIntoView()", section)
+                section.screenshot(stem + "-study" + ext)
+            finally:
+                driver.set_window_size(1280, 800)
         page.type("array-size", typical["array-size"])
         page.settled_check()
 
