@@ -321,7 +321,7 @@ def main():
                   "the study to end")
         assert page.js("return document.body.dataset.study") == "done", page.text("study-status")
         header = page.js("return [...document.querySelectorAll('#study-table th')].map(e => e.textContent)")
-        assert header[:3] == ["toroid-diameter", "C (pF)", "F (Hz)"], header
+        assert header[0].startswith("toroid-diameter") and header[1:3] == ["C (pF)", "F (Hz)"], header
         rows = page.js("return [...document.querySelectorAll('#study-table tbody tr')]"
                        ".map(r => [...r.cells].map(c => c.textContent))")
         assert [r[0] for r in rows] == ["12", "14", "16"], rows

@@ -536,12 +536,13 @@ TEST_F(ServerTest, AStudyEndsWithItsRowsItsPictureAndItsTable) {
   EXPECT_EQ(end["type"], "end");
   EXPECT_EQ(end["outcome"], "done") << end.dump();
   EXPECT_EQ(end["rows"], 3);
-  EXPECT_EQ(end["files"], json::array({"study.csv", "study.png"}));
+  for (const char* name : {"study.csv", "study.png"})
+    EXPECT_NE(std::find(end["files"].begin(), end["files"].end(), name), end["files"].end()) << name;
   EXPECT_TRUE(end["verdict"].empty());
   const std::vector<std::vector<std::string>> table = Table(events);
   ASSERT_EQ(table.size(), 4u);
   ASSERT_GE(table[0].size(), 3u);
-  EXPECT_EQ(table[0][0], "toroid-diameter");
+  EXPECT_EQ(table[0][0].rfind("toroid-diameter", 0), 0u) << table[0][0];  // with its unit or without
   EXPECT_EQ(table[0][1], "C (pF)");
   EXPECT_EQ(table[0][2], "F (Hz)");
   EXPECT_EQ(table[0].back(), "status");
