@@ -47,6 +47,7 @@ struct StudyOptions {
   std::vector<std::string> varies;  // each NAME=VALUES as --vary takes it
   std::string target_frequency;     // Hz as typed; empty: no search
   bool converged = false;
+  size_t variants = 0;              // how many, as the study will count them; 0 for a search
 };
 
 // The records of a CSV table (RFC 4180: fields with a comma, a quote or a

@@ -250,7 +250,7 @@ void StartStudy(Impl& s, const httplib::Request& req, httplib::Response& res) {
     return Refuse(res, 400, problem);
   const std::optional<std::string> id = s.runs.StartStudy(check.answers_file, study);
   if (!id) return Refuse(res, 503, "too many runs are held: try again when one has ended");
-  res.set_content(json{{"id", *id}}.dump(), kJson);
+  res.set_content(json{{"id", *id}, {"variants", study.variants}}.dump(), kJson);
 }
 
 void RunStatus(Impl& s, const httplib::Request& req, httplib::Response& res) {

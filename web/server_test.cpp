@@ -528,7 +528,9 @@ TEST_F(ServerTest, AStudyEndsWithItsRowsItsPictureAndItsTable) {
   json answers = TypicalAnswers();
   answers["array-size"] = "100";
   const json vary = json::array({{{"name", "toroid-diameter"}, {"values", "12:16:2"}}});
-  const std::string id = PostJson("/api/studies", {{"answers", answers}, {"vary", vary}})["id"];
+  const json started = PostJson("/api/studies", {{"answers", answers}, {"vary", vary}});
+  EXPECT_EQ(started["variants"], 3);
+  const std::string id = started["id"];
   ASSERT_EQ(id.size(), 32u);
   const std::vector<json> events = Events(id);
   ASSERT_FALSE(events.empty());

@@ -135,6 +135,7 @@ std::string ReadStudyRequest(const json& body, const AnswersCheck& check, bool o
                     kMaxStudyVariants);
       return text;
     }
+    o.variants = size_t(variants);
   }
 
   bool type_varied = false;

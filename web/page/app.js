@@ -395,8 +395,9 @@ async function startStudy() {
     document.body.dataset.study = 'refused';
     return;
   }
-  if (page.study) { if (page.study.source) page.study.source.close(); leaveRun(page.study); }
-  const study = page.study = { id: reply.data.id, ended: false, header: null, rows: [], target: !!target };
+  if (page.study) { clearInterval(page.study.ticker); if (page.study.source) page.study.source.close(); leaveRun(page.study); }
+  const study = page.study = { id: reply.data.id, ended: false, header: null, rows: [], target: !!target,
+                               variants: reply.data.variants };
   $('study-table').textContent = '';
   $('study-verdict').textContent = '';
   $('study-picture').textContent = '';
@@ -415,10 +416,15 @@ function onStudyEvent(study, e) {
     case 'queued':
       status.textContent = `Waiting for the runs before it: place ${e.place} in the queue.`;
       break;
-    case 'started':
-      status.textContent = study.target ? 'Searching: the rows appear as coilfreq-study writes them to its table.'
-                                        : 'Running the variants: the rows appear as coilfreq-study writes them to its table.';
+    case 'started': {
+      // The rows come as the study writes its table; until then the time it has taken.
+      const what = study.target ? 'Searching' : `Running ${study.variants} ${study.variants === 1 ? 'variant' : 'variants'}`;
+      const since = performance.now();
+      const tell = () => { status.textContent = `${what}: ${Math.round((performance.now() - since) / 1000)} s so far; the rows appear as coilfreq-study writes them to its table.`; };
+      tell();
+      study.ticker = setInterval(() => { if (page.study === study && !study.ended) tell(); }, 1000);
       break;
+    }
     case 'rows':
       study.header = e.header;
       study.rows = study.rows.slice(0, e.from).concat(e.rows);
@@ -426,6 +432,7 @@ function onStudyEvent(study, e) {
       break;
     case 'end': {
       study.ended = true;
+      clearInterval(study.ticker);
       study.source.close();
       $('study-stop').disabled = true;
       $('study-run').disabled = !(page.check && Object.keys(page.check.refusals).length === 0);
