@@ -347,9 +347,9 @@ TEST_F(ServerTest, StopEndsARunAsCtrlCDoes) {
   ASSERT_EQ(Events(id, "pass").back()["type"], "pass");
   // The pass line reaches the console a moment before its record reaches
   // the disk: stop once the record is there, as a user who saw it would.
+  // (The page fetches a run's files once it has ended: the test looks on the disk.)
   for (int tries = 0; tries < 1200; ++tries) {
-    const auto so_far = Client().Get(("/api/runs/" + id + "/files/output.txt").c_str());
-    if (so_far && so_far->body.find("   C=") != std::string::npos) break;
+    if (ReadFile(base_ / id / "output.txt").find("   C=") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   PostJson("/api/runs/" + id + "/stop", json::object());
@@ -599,6 +599,9 @@ TEST_F(ServerTest, StopEndsAStudyAsCtrlCDoes) {
   const json vary = json::array({{{"name", "toroid-diameter"}, {"values", "12,16"}}});
   const std::string id = PostJson("/api/studies", {{"answers", answers}, {"vary", vary}})["id"];
   ASSERT_EQ(Events(id, "started").back()["type"], "started");
+  // Stopped once it has its results' folder, as a user who saw it start would.
+  for (int tries = 0; tries < 1200 && !fs::exists(base_ / id / "study"); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   PostJson("/api/runs/" + id + "/stop", json::object());
   const json end = Events(id).back();
   EXPECT_EQ(end["type"], "end");
