@@ -65,8 +65,9 @@ def find_browser():
 
 def coilfreq_figure(coilfreq, answers_text):
     """The last pass line's C and F as coilfreq itself prints them."""
-    out = subprocess.run([coilfreq], input=answers_text, capture_output=True, text=True,
-                         cwd=tempfile.mkdtemp(prefix="coilfreq-web-expected-"), check=True).stdout
+    with tempfile.TemporaryDirectory(prefix="coilfreq-web-expected-") as cwd:
+        out = subprocess.run([coilfreq], input=answers_text, capture_output=True, text=True,
+                             cwd=cwd, check=True).stdout
     passes = re.findall(r"^\s*\d+\s+C=(\S+)\s+Err%=\S+\s+F=\s*(\S+)", out, re.M)
     return passes[-1]
 
