@@ -110,6 +110,13 @@ struct Runs::Run {
 
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
                    const fs::path& input_file, const fs::path& error_file, int& out_fd) {
+  // Everything the child needs is made before the fork: the server has other
+  // threads, one of which may hold the allocator's lock at the fork, so the
+  // child allocates nothing between fork and exec.
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string cannot_run = program + ": cannot be run\n";
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
   const pid_t pid = ::fork();
@@ -133,12 +140,8 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
-    const std::string why = program + ": " + std::strerror(errno) + "\n";
-    if (::write(2, why.data(), why.size()) < 0) {}
+    if (::write(2, cannot_run.data(), cannot_run.size()) < 0) {}
     ::_exit(127);
   }
   // Also here, so that the group is there for a signal sent at once.
