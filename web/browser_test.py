@@ -4,8 +4,9 @@ chromium-driver, against the real coilfreq-web, coilfreq and coilfreq-plot.
 
 Each check is a thing a user does: load the page, type the typical coil,
 see it drawn, save it, run it to its figure, see the pictures, have an
-answer refused, stop a long run, run in two tabs at once; and a page of
-another site that tries to use the server.  Waits are generous and nothing
+answer refused, stop a long run, run in two tabs at once, run a study over
+a list of values and download its table; and a page of another site that
+tries to use the server.  Waits are generous and nothing
 is timed against a limit (the drawing's latency is printed, not judged).
 
 Exit status 0 when every check passes, 1 when one fails, 77 when there is
@@ -13,6 +14,7 @@ no browser to test in (the test is then skipped, with a line saying so).
 """
 
 import argparse
+import csv
 import http.server
 import json
 import os
@@ -30,7 +32,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
-    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     webdriver = None
 
@@ -63,8 +65,9 @@ def find_browser():
 
 def coilfreq_figure(coilfreq, answers_text):
     """The last pass line's C and F as coilfreq itself prints them."""
-    out = subprocess.run([coilfreq], input=answers_text, capture_output=True, text=True,
-                         cwd=tempfile.mkdtemp(prefix="coilfreq-web-expected-"), check=True).stdout
+    with tempfile.TemporaryDirectory(prefix="coilfreq-web-expected-") as cwd:
+        out = subprocess.run([coilfreq], input=answers_text, capture_output=True, text=True,
+                             cwd=cwd, check=True).stdout
     passes = re.findall(r"^\s*\d+\s+C=(\S+)\s+Err%=\S+\s+F=\s*(\S+)", out, re.M)
     return passes[-1]
 
@@ -308,6 +311,48 @@ def main():
         driver.close()
         driver.switch_to.window(first)
 
+    def study_of_a_list():
+        # A small coil, so that the variants are quick; one answer, three values.
+        page.type("array-size", "100")
+        page.settled_check()
+        Select(driver.find_element(By.ID, "vary1-name")).select_by_visible_text("toroid-diameter")
+        driver.find_element(By.ID, "vary1-values").send_keys("12, 14,16")
+        driver.find_element(By.ID, "study-run").click()
+        page.wait(lambda: page.js("return document.body.dataset.study") not in ("running", None),
+                  "the study to end")
+        assert page.js("return document.body.dataset.study") == "done", page.text("study-status")
+        header = page.js("return [...document.querySelectorAll('#study-table th')].map(e => e.textContent)")
+        assert header[0].startswith("toroid-diameter") and header[1:3] == ["C (pF)", "F (Hz)"], header
+        rows = page.js("return [...document.querySelectorAll('#study-table tbody tr')]"
+                       ".map(r => [...r.cells].map(c => c.textContent))")
+        assert [r[0] for r in rows] == ["12", "14", "16"], rows
+        assert all(r[-1] == "ok" for r in rows), rows
+        # A larger toroid, more capacitance.
+        Cs = [float(r[1]) for r in rows]
+        assert Cs == sorted(Cs) and Cs[0] < Cs[-1], Cs
+        page.wait(lambda: page.js("const i = document.querySelector('#study-picture img');"
+                                  "return !!i && i.complete && i.naturalWidth > 100"), "the study's picture")
+        link = driver.find_element(By.CSS_SELECTOR, "#study-downloads a[download='study.csv']")
+        link.click()
+        path = os.path.join(downloads, "study.csv")
+        page.wait(lambda: os.path.exists(path) and open(path, newline="").read().count("\r\n") == 4,
+                  "the study's table to download")
+        with open(path, newline="") as f:
+            table = list(csv.reader(f))
+        assert table[0] == header and table[1:] == rows, (table, header, rows)
+        if args.screenshot:
+            # The study's part of the page, for the README.
+            stem, ext = os.path.splitext(args.screenshot)
+            driver.set_window_size(1280, 1600)
+            try:
+                section = driver.find_element(By.ID, "study")
+                page.js("arguments[0].scrollIntoView()", section)
+                section.screenshot(stem + "-study" + ext)
+            finally:
+                driver.set_window_size(1280, 800)
+        page.type("array-size", typical["array-size"])
+        page.settled_check()
+
     def foreign_origin():
         # A page of another site (another port is another origin) that tries
         # to start a run on the server from the browser.
@@ -351,6 +396,7 @@ def main():
         check("a refused answer: the message beside its field, no run", refused_answer)
         check("stop a long run", stop_long_run)
         check("two tabs: each its own figure", two_tabs)
+        check("a study of a list of values: its rows, its picture, its table downloaded", study_of_a_list)
         check("a page of another site is refused", foreign_origin)
     finally:
         driver.quit()

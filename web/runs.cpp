@@ -28,6 +28,56 @@ const std::vector<std::string>& RunFileNames() {
   return names;
 }
 
+const std::vector<std::string>& StudyFileNames() {
+  static const std::vector<std::string> names = {"study.csv", "study.png", "study.txt"};
+  return names;
+}
+
+std::vector<std::vector<std::string>> CsvRecords(const std::string& text, bool whole) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  bool quoted = false, any = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c != '"') {
+        field += c;
+      } else if (i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else {
+        quoted = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      quoted = any = true;
+    } else if (c == ',') {
+      record.push_back(std::move(field));
+      field.clear();
+      any = true;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      continue;  // the line end's first half
+    } else if (c == '\n') {
+      record.push_back(std::move(field));
+      records.push_back(std::move(record));
+      field.clear();
+      record.clear();
+      any = false;
+    } else {
+      field += c;
+      any = true;
+    }
+  }
+  if (whole && any && !quoted) {
+    if (!field.empty() && field.back() == '\r') field.pop_back();
+    record.push_back(std::move(field));
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
 std::string RandomId() {
   unsigned char bytes[16] = {};
   std::ifstream random("/dev/urandom", std::ios::binary);
@@ -46,6 +96,7 @@ struct Runs::Run {
   std::string id;
   fs::path dir;
   bool converged = false;
+  std::optional<StudyOptions> study;  // a study, not a run of the calculator
   enum class State { Queued, Running, Ended } state = State::Queued;
   pid_t pid = -1;
   bool stop = false;  // Stop or Leave was asked
@@ -59,12 +110,13 @@ struct Runs::Run {
 
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
                    const fs::path& input_file, const fs::path& error_file, int& out_fd) {
-  // Everything the child needs is made before the fork: the child of a
-  // process with threads may not allocate (another thread may have held the
-  // allocator's lock at the fork, and the child would wait for it for ever).
+  // Everything the child needs is made before the fork: the server has other
+  // threads, one of which may hold the allocator's lock at the fork, so the
+  // child allocates nothing between fork and exec.
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const std::string cannot_run = program + ": cannot be run\n";
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
   const pid_t pid = ::fork();
@@ -89,18 +141,20 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
     ::execv(program.c_str(), argv.data());
-    const char* why = std::strerror(errno);
-    if (::write(2, program.data(), program.size()) < 0 || ::write(2, ": ", 2) < 0 ||
-        ::write(2, why, std::strlen(why)) < 0 || ::write(2, "\n", 1) < 0) {
-    }
+    if (::write(2, cannot_run.data(), cannot_run.size()) < 0) {}
     ::_exit(127);
   }
+  // Also here, so that the group is there for a signal sent at once.
+  ::setpgid(pid, pid);
   ::close(fds[1]);
   out_fd = fds[0];
   return pid;
 }
 
 namespace {
+
+// Ctrl-C as a terminal gives it: to the program's process group.
+void Interrupt(pid_t pid) { ::kill(-pid, SIGINT); }
 
 // A line of the run's console output as an event: a pass line with its
 // figures (the program's own digits), the converged mode's bounds, or any
@@ -152,7 +206,7 @@ void Runs::Close() {
   closing_ = true;
   for (auto& [id, run] : runs_) {
     run->stop = true;
-    if (run->pid > 0) ::kill(run->pid, SIGINT);
+    if (run->pid > 0) Interrupt(run->pid);
   }
   changed_.notify_all();
 }
@@ -166,12 +220,23 @@ Runs::~Runs() {
 }
 
 std::optional<std::string> Runs::Start(const std::string& answers_file, bool converged) {
+  auto run = std::make_shared<Run>();
+  run->converged = converged;
+  return Add(answers_file, run);
+}
+
+std::optional<std::string> Runs::StartStudy(const std::string& answers_file, const StudyOptions& study) {
+  if (config_.study.empty()) return std::nullopt;
+  auto run = std::make_shared<Run>();
+  run->study = study;
+  return Add(answers_file, run);
+}
+
+std::optional<std::string> Runs::Add(const std::string& answers_file, std::shared_ptr<Run> run) {
   Sweep();
   std::lock_guard lock(mutex_);
   if (closing_ || runs_.size() >= config_.max_runs) return std::nullopt;
-  auto run = std::make_shared<Run>();
   run->id = RandomId();
-  run->converged = converged;
   run->dir = config_.base / run->id;
   std::error_code ec;
   fs::create_directory(run->dir, ec);
@@ -216,10 +281,11 @@ void Runs::Work(std::shared_ptr<Run> run) {
   } else {
     ++running_;
     run->state = Run::State::Running;
-    Publish(*run, json{{"type", "started"}, {"converged", run->converged}}.dump());
+    Publish(*run, json{{"type", "started"}, {"converged", run->study ? run->study->converged : run->converged}}.dump());
   }
   PublishPlaces();
   lock.unlock();
+  if (run->study) return WorkStudy(run);
 
   std::string message;
   int passes = 0;
@@ -233,7 +299,7 @@ void Runs::Work(std::shared_ptr<Run> run) {
                                    run->dir / "coilfreq.err", out);
     lock.lock();
     run->pid = pid;
-    if (pid > 0 && run->stop) ::kill(pid, SIGINT);
+    if (pid > 0 && run->stop) Interrupt(pid);
     lock.unlock();
     bool timed_out = false;
     if (pid < 0) {
@@ -249,7 +315,7 @@ void Runs::Work(std::shared_ptr<Run> run) {
         if (ready < 0 && errno != EINTR) break;
         if (!timed_out && Clock::now() > deadline) {
           timed_out = true;
-          ::kill(pid, SIGINT);
+          Interrupt(pid);
         }
         if (ready <= 0) continue;
         const ssize_t n = ::read(out, buf, sizeof buf);
@@ -338,17 +404,178 @@ void Runs::Work(std::shared_ptr<Run> run) {
   } else {
     lock.lock();
   }
-  run->state = Run::State::Ended;
-  run->ended_at = Clock::now();
-  Publish(*run, json{{"type", "end"},
-                     {"outcome", run->outcome},
-                     {"passes", passes},
-                     {"C", last_C},
-                     {"F", last_F},
-                     {"between", between},
-                     {"message", message}}
-                    .dump());
-  if (run->left && !closing_) Remove(run);
+  End(*run, json{{"type", "end"},
+                 {"outcome", run->outcome},
+                 {"passes", passes},
+                 {"C", last_C},
+                 {"F", last_F},
+                 {"between", between},
+                 {"message", message}}
+                .dump());
+}
+
+namespace {
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// What a target search found, in the study's own words: the lines after the
+// first empty one of its summary (study.txt) where it writes one, else those
+// after the last empty line of its standard output.
+std::vector<std::string> SearchVerdict(const fs::path& folder, const fs::path& standard_output) {
+  std::vector<std::string> verdict;
+  if (fs::is_regular_file(folder / "study.txt")) {
+    const std::vector<std::string> lines = Lines(ReadText(folder / "study.txt"));
+    auto blank = std::find(lines.begin(), lines.end(), "");
+    if (blank != lines.end()) verdict.assign(blank + 1, lines.end());
+  } else {
+    const std::vector<std::string> lines = Lines(ReadText(standard_output));
+    auto blank = std::find(lines.rbegin(), lines.rend(), "");
+    if (blank != lines.rend()) verdict.assign(blank.base(), lines.end());
+  }
+  verdict.erase(std::remove(verdict.begin(), verdict.end(), ""), verdict.end());
+  return verdict;
+}
+
+// The last line the program wrote on its standard error that says why,
+// without the hint at --help that follows a usage message.
+std::string LastWords(const fs::path& error_file) {
+  const std::vector<std::string> lines = Lines(ReadText(error_file));
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (!it->empty() && it->rfind("Try '", 0) != 0) return *it;
+  return {};
+}
+
+}  // namespace
+
+void Runs::WorkStudy(std::shared_ptr<Run> run) {
+  std::unique_lock lock(mutex_, std::defer_lock);
+  const fs::path folder = run->dir / kStudyFolder;
+  std::vector<std::vector<std::string>> sent;  // the table's header and rows as the page has them
+  std::string message;
+  int status = 0;
+  bool timed_out = false;
+  if (run->state == Run::State::Running) {
+    std::vector<std::string> args{"answers.txt"};
+    for (const std::string& v : run->study->varies) args.insert(args.end(), {"--vary", v});
+    if (!run->study->target_frequency.empty()) args.insert(args.end(), {"--target-frequency", run->study->target_frequency});
+    if (run->study->converged) args.push_back("--converged");
+    args.insert(args.end(), {"--out", kStudyFolder});
+    { std::ofstream touch(run->dir / "study.in"); }
+    int out = -1;
+    const pid_t pid = StartProgram(config_.study, args, run->dir, run->dir / "study.in", run->dir / "study.err", out);
+    lock.lock();
+    run->pid = pid;
+    if (pid > 0 && run->stop) Interrupt(pid);
+    lock.unlock();
+    if (pid < 0) {
+      message = "cannot start " + config_.study + ": " + std::strerror(errno);
+    } else {
+      // The table is read from its file whenever the file has changed; each
+      // change goes to the page as the rows from the first that differs.
+      auto publish_table = [&](bool whole) {
+        std::error_code ec;
+        if (!fs::is_regular_file(folder / "study.csv", ec)) return;
+        std::vector<std::vector<std::string>> table = CsvRecords(ReadText(folder / "study.csv"), whole);
+        if (table.empty()) return;
+        if (!sent.empty() && table[0] != sent[0]) sent.clear();
+        size_t from = 1;
+        while (from < table.size() && from < sent.size() && table[from] == sent[from]) ++from;
+        if (from == table.size() && from == sent.size()) return;
+        json rows = json::array();
+        for (size_t i = from; i < table.size(); ++i) rows.push_back(table[i]);
+        const json event = {{"type", "rows"}, {"header", table[0]}, {"from", from - 1}, {"rows", rows}};
+        sent = std::move(table);
+        lock.lock();
+        Publish(*run, event.dump());
+        lock.unlock();
+      };
+      std::ofstream standard_output(run->dir / "study.out", std::ios::binary);
+      const Clock::time_point deadline = Clock::now() + config_.time_limit;
+      fs::file_time_type seen{};
+      std::uintmax_t seen_size = 0;
+      char buf[4096];
+      for (;;) {
+        pollfd p{out, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 250);
+        if (ready < 0 && errno != EINTR) break;
+        if (!timed_out && Clock::now() > deadline) {
+          timed_out = true;
+          Interrupt(pid);
+        }
+        std::error_code ec;
+        const fs::file_time_type written = fs::last_write_time(folder / "study.csv", ec);
+        const std::uintmax_t size = ec ? 0 : fs::file_size(folder / "study.csv", ec);
+        if (!ec && (written != seen || size != seen_size)) {
+          seen = written, seen_size = size;
+          publish_table(false);
+        }
+        if (ready <= 0) continue;
+        const ssize_t n = ::read(out, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        standard_output.write(buf, n);
+        standard_output.flush();
+      }
+      ::close(out);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+      publish_table(true);
+    }
+    lock.lock();
+    run->pid = -1;
+    --running_;
+    changed_.notify_all();
+    lock.unlock();
+  }
+
+  // What the study left: its table, its picture and a search's verdict.
+  json files = json::array();
+  for (const std::string& name : StudyFileNames())
+    if (fs::is_regular_file(folder / name)) files.push_back(name);
+  json verdict = json::array();
+  if (run->state == Run::State::Running && !run->study->target_frequency.empty())
+    for (const std::string& line : SearchVerdict(folder, run->dir / "study.out")) verdict.push_back(line);
+  lock.lock();
+  if (run->state == Run::State::Queued || run->stop) {
+    run->outcome = "stopped";
+  } else if (timed_out) {
+    run->outcome = "time limit";
+  } else if (!fs::is_regular_file(folder / "study.csv")) {
+    run->outcome = "failed";
+    if (message.empty()) message = LastWords(run->dir / "study.err");
+    if (message.empty()) message = "coilfreq-study ended without a table";
+  } else {
+    // A study whose variants did not all give a figure says so, and ends
+    // with a status other than 0; its table says which and why.
+    run->outcome = "done";
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) message = LastWords(run->dir / "study.err");
+  }
+  End(*run, json{{"type", "end"},
+                 {"outcome", run->outcome},
+                 {"rows", sent.empty() ? 0 : sent.size() - 1},
+                 {"files", files},
+                 {"verdict", verdict},
+                 {"message", message}}
+                .dump());
+}
+
+void Runs::End(Run& run, std::string event) {
+  run.state = Run::State::Ended;
+  run.ended_at = Clock::now();
+  Publish(run, std::move(event));
+  if (run.left && !closing_) Remove(Find(run.id));
 }
 
 void Runs::Remove(const std::shared_ptr<Run>& run) {
@@ -367,7 +594,7 @@ bool Runs::Stop(const std::string& id) {
   const std::shared_ptr<Run> run = Find(id);
   if (!run) return false;
   if (run->state != Run::State::Ended) run->stop = true;
-  if (run->pid > 0) ::kill(run->pid, SIGINT);
+  if (run->pid > 0) Interrupt(run->pid);
   changed_.notify_all();
   return true;
 }
@@ -382,7 +609,7 @@ bool Runs::Leave(const std::string& id) {
     return true;
   }
   run->stop = true;
-  if (run->pid > 0) ::kill(run->pid, SIGINT);
+  if (run->pid > 0) Interrupt(run->pid);
   changed_.notify_all();
   return true;
 }
@@ -404,9 +631,16 @@ std::optional<fs::path> Runs::File(const std::string& id, const std::string& nam
   std::lock_guard lock(mutex_);
   const std::shared_ptr<Run> run = Find(id);
   if (!run || run->state != Run::State::Ended) return std::nullopt;
-  const std::vector<std::string>& names = RunFileNames();
-  if (name != kRunZip && std::find(names.begin(), names.end(), name) == names.end()) return std::nullopt;
-  const fs::path path = run->dir / name;
+  fs::path path;
+  if (run->study) {
+    const std::vector<std::string>& names = StudyFileNames();
+    if (std::find(names.begin(), names.end(), name) == names.end()) return std::nullopt;
+    path = run->dir / kStudyFolder / name;
+  } else {
+    const std::vector<std::string>& names = RunFileNames();
+    if (name != kRunZip && std::find(names.begin(), names.end(), name) == names.end()) return std::nullopt;
+    path = run->dir / name;
+  }
   if (!fs::is_regular_file(path)) return std::nullopt;
   return path;
 }
@@ -418,7 +652,11 @@ std::optional<std::string> Runs::Status(const std::string& id) {
   const char* state = run->state == Run::State::Queued    ? "queued"
                       : run->state == Run::State::Running ? "running"
                                                           : "ended";
-  return json{{"state", state}, {"outcome", run->outcome}, {"events", run->events.size()}}.dump();
+  return json{{"state", state},
+              {"kind", run->study ? "study" : "run"},
+              {"outcome", run->outcome},
+              {"events", run->events.size()}}
+      .dump();
 }
 
 void Runs::Sweep() {

@@ -1,7 +1,9 @@
 #pragma once
 // The page's runs: each the real standard edition started on its answers in
 // a private directory of its own, its pass lines kept as events for the page,
-// then coilfreq-plot's pictures of it.  A bounded number run at once; the
+// then coilfreq-plot's pictures of it; or a study, coilfreq-study on the
+// answers with its results in a folder of that directory, its table's rows
+// kept as events as the table grows.  A bounded number run at once; the
 // rest wait in a queue.  Stopping one is Ctrl-C.  A run's directory is
 // removed when its page is left, or a while after the run has ended.
 
@@ -23,6 +25,7 @@ namespace coilfreq::web {
 struct RunsConfig {
   std::string coilfreq;       // the standard edition
   std::string plot;           // coilfreq-plot; empty: no pictures
+  std::string study;          // coilfreq-study; empty: no studies
   std::filesystem::path base; // an existing private directory for the runs' directories
   int slots = 1;              // runs at once
   std::chrono::seconds time_limit{30 * 60};
@@ -34,6 +37,24 @@ struct RunsConfig {
 // no request names anything else.
 const std::vector<std::string>& RunFileNames();
 inline constexpr const char* kRunZip = "coilfreq-run.zip";
+// A study's files a page may fetch, from its results' folder.
+const std::vector<std::string>& StudyFileNames();
+// The study's results' folder in the run's directory (its --out).
+inline constexpr const char* kStudyFolder = "study";
+
+// A study as coilfreq-study is to be asked for it, its options checked.
+struct StudyOptions {
+  std::vector<std::string> varies;  // each NAME=VALUES as --vary takes it
+  std::string target_frequency;     // Hz as typed; empty: no search
+  bool converged = false;
+  size_t variants = 0;              // how many, as the study will count them; 0 for a search
+};
+
+// The records of a CSV table (RFC 4180: fields with a comma, a quote or a
+// line end in quotes, a quote in one doubled; CR LF or LF after a record).
+// A last record without its line end is left out unless whole: a table still
+// being written may stop within one.
+std::vector<std::vector<std::string>> CsvRecords(const std::string& text, bool whole);
 
 class Runs {
  public:
@@ -45,6 +66,8 @@ class Runs {
   // A new run of the answers file (the calculator's whole input); its id, or
   // nothing when max_runs are held already.
   std::optional<std::string> Start(const std::string& answers_file, bool converged);
+  // A new study of the answers file, as Start.
+  std::optional<std::string> StartStudy(const std::string& answers_file, const StudyOptions& study);
   // Stop as Ctrl-C does (a queued run is taken out of the queue).  False for
   // an unknown id.
   bool Stop(const std::string& id);
@@ -56,8 +79,9 @@ class Runs {
   // tells that no event will follow those given.
   bool Events(const std::string& id, size_t from, std::chrono::milliseconds timeout,
               std::vector<std::string>& events, bool& ended);
-  // The path of one of the run's files (a name of RunFileNames() or the zip),
-  // once the run has ended and the file is there.
+  // The path of one of the run's files (a name of RunFileNames() or the zip;
+  // of a study, a name of StudyFileNames()), once the run has ended and the
+  // file is there.
   std::optional<std::filesystem::path> File(const std::string& id, const std::string& name);
   // The run's state as a JSON object, or nothing for an unknown id.
   std::optional<std::string> Status(const std::string& id);
@@ -71,7 +95,10 @@ class Runs {
 
  private:
   struct Run;
+  std::optional<std::string> Add(const std::string& answers_file, std::shared_ptr<Run> run);
   void Work(std::shared_ptr<Run> run);
+  void WorkStudy(std::shared_ptr<Run> run);
+  void End(Run& run, std::string event);  // with the lock held
   void Publish(Run& run, std::string event);
   void PublishPlaces();  // to the queued runs: their place in the queue
   std::shared_ptr<Run> Find(const std::string& id);

@@ -14,6 +14,7 @@
 #include "web/answers.h"
 #include "web/drawing.h"
 #include "web/page_files.h"
+#include "web/study_request.h"
 
 namespace coilfreq::web {
 
@@ -165,6 +166,15 @@ namespace {
 
 using Impl = WebServer::Impl;
 
+// What the page may ask of a study; nothing where coilfreq-study is not there.
+json StudyForm(const Impl& s) {
+  if (s.options.runs.study.empty()) return nullptr;
+  json searchable = json::array();
+  for (const AnswerName& n : AnswerNames())
+    if (Searchable(n)) searchable.push_back(n.name);
+  return {{"max_variants", kMaxStudyVariants}, {"searchable", searchable}, {"converged", s.options.offer_converged}};
+}
+
 void Form(Impl& s, const httplib::Request&, httplib::Response& res) {
   json questions = json::array();
   for (const AnswerName& n : AnswerNames()) {
@@ -176,7 +186,8 @@ void Form(Impl& s, const httplib::Request&, httplib::Response& res) {
                        {"converged", s.options.offer_converged},
                        {"max_array_size", kMaxArraySize},
                        {"time_limit_minutes", s.options.runs.time_limit.count() / 60},
-                       {"pictures", !s.options.runs.plot.empty()}}
+                       {"pictures", !s.options.runs.plot.empty()},
+                       {"study", StudyForm(s)}}
                       .dump(),
                   kJson);
 }
@@ -220,6 +231,26 @@ void StartRun(Impl& s, const httplib::Request& req, httplib::Response& res) {
   const std::optional<std::string> id = s.runs.Start(check.answers_file, converged);
   if (!id) return Refuse(res, 503, "too many runs are held: try again when one has ended");
   res.set_content(json{{"id", *id}}.dump(), kJson);
+}
+
+void StartStudy(Impl& s, const httplib::Request& req, httplib::Response& res) {
+  if (s.options.runs.study.empty()) return Refuse(res, 503, "studies need coilfreq-study beside coilfreq-web");
+  const auto body = BodyObject(req, res, {"answers", "vary", "target_frequency", "converged"});
+  if (!body) return;
+  const auto texts = Answers(*body, res);
+  if (!texts) return;
+  const AnswersCheck check = CheckAnswers(*texts);
+  if (!check.refusals.empty()) {
+    res.status = 422;
+    res.set_content(json{{"refusals", ByName(check.refusals)}}.dump(), kJson);
+    return;
+  }
+  StudyOptions study;
+  if (const std::string problem = ReadStudyRequest(*body, check, s.options.offer_converged, &study); !problem.empty())
+    return Refuse(res, 400, problem);
+  const std::optional<std::string> id = s.runs.StartStudy(check.answers_file, study);
+  if (!id) return Refuse(res, 503, "too many runs are held: try again when one has ended");
+  res.set_content(json{{"id", *id}, {"variants", study.variants}}.dump(), kJson);
 }
 
 void RunStatus(Impl& s, const httplib::Request& req, httplib::Response& res) {
@@ -274,7 +305,8 @@ void RunFile(Impl& s, const httplib::Request& req, httplib::Response& res) {
   std::ifstream in(*path, std::ios::binary);
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const bool png = name.size() > 4 && name.substr(name.size() - 4) == ".png";
-  const char* type = png ? "image/png" : name == kRunZip ? "application/zip" : "text/plain; charset=utf-8";
+  const bool csv = name.size() > 4 && name.substr(name.size() - 4) == ".csv";
+  const char* type = png ? "image/png" : name == kRunZip ? "application/zip" : csv ? "text/csv; charset=utf-8" : "text/plain; charset=utf-8";
   if (!png) res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
   res.set_content(std::move(data), type);
 }
@@ -293,6 +325,7 @@ const std::vector<Impl::Route>& Impl::Routes() {
       {"POST", "/api/check", Check},
       {"POST", "/api/parse", Parse},
       {"POST", "/api/runs", StartRun},
+      {"POST", "/api/studies", StartStudy},
       {"GET", status.c_str(), RunStatus},
       {"GET", events.c_str(), RunEvents},
       {"POST", stop.c_str(), StopRun},

@@ -57,6 +57,7 @@ class ServerTest : public ::testing::Test {
     o.offer_converged = OffersConvergedMode(o.runs.coilfreq);
     const fs::path plot = fs::path(COILFREQ_BIN).parent_path() / "coilfreq-plot";
     if (fs::exists(plot)) o.runs.plot = plot.string();
+    o.runs.study = Study();
     o.runs.base = base_;
     o.runs.slots = 2;
     o.runs.max_runs = 4;
@@ -76,6 +77,10 @@ class ServerTest : public ::testing::Test {
   }
   virtual int KeepFor() { return 3600; }
   virtual std::string Coilfreq() { return COILFREQ_BIN; }
+  virtual std::string Study() {
+    const fs::path study = fs::path(COILFREQ_BIN).parent_path() / "coilfreq-study";
+    return fs::exists(study) ? study.string() : "";
+  }
 
   httplib::Client Client() {
     httplib::Client c("127.0.0.1", port_);
@@ -111,6 +116,17 @@ class ServerTest : public ::testing::Test {
       return true;
     });
     return events;
+  }
+  // A study's table as its page builds it from the events' rows: the header first.
+  static std::vector<std::vector<std::string>> Table(const std::vector<json>& events) {
+    std::vector<std::vector<std::string>> table;
+    for (const json& e : events) {
+      if (e["type"] != "rows") continue;
+      table.resize(size_t(e["from"]) + 1);
+      table[0] = e["header"].get<std::vector<std::string>>();
+      for (const json& row : e["rows"]) table.push_back(row.get<std::vector<std::string>>());
+    }
+    return table;
   }
   size_t RunDirectories() {
     size_t n = 0;
@@ -431,6 +447,238 @@ TEST_F(ServerTest, ConvergedRunOfTheTypicalCoilShowsItsDoubt) {
   EXPECT_EQ(end["F"], "141091.34");
   EXPECT_EQ(end["between"]["C"], json::array({"25.44893", "25.92665"}));
   EXPECT_EQ(end["between"]["F"], json::array({"139785.44", "141091.34"}));
+}
+
+
+// ---- Studies ----------------------------------------------------------------
+
+TEST_F(ServerTest, StudyRequestsItCannotRunAreRefusedAndStartNothing) {
+  if (Study().empty()) GTEST_SKIP() << "coilfreq-study is not built (it needs cairo)";
+  auto vary = [](const char* name, const char* values) { return json{{"name", name}, {"values", values}}; };
+  json bare = TypicalAnswers();
+  bare["coil-type"] = "1";
+  struct Case {
+    json body;  // with the typical coil's answers unless it has its own
+    const char* error;
+  };
+  const Case cases[] = {
+      {json::object(), "vary: one or two answers to vary, each {\"name\": ..., \"values\": ...}"},
+      {{{"vary", json::array({vary("walls", "60"), vary("ceiling", "96"), vary("units", "3")})}},
+       "vary: one or two answers to vary, each {\"name\": ..., \"values\": ...}"},
+      {{{"vary", json::array({{{"name", "walls"}, {"values", "60"}, {"path", "/etc"}}})}},
+       "vary: one or two answers to vary, each {\"name\": ..., \"values\": ...}"},
+      {{{"vary", json::array({vary("colour", "1,2")})}}, "vary: unknown answer: colour"},
+      {{{"vary", json::array({vary("walls", "60"), vary("walls", "70")})}}, "vary: walls is given twice"},
+      {{{"vary", json::array({vary("walls", "")})}}, "walls: no values given"},
+      {{{"vary", json::array({vary("walls", "70:60:2")})}}, "walls: FROM is greater than TO, the range has no value"},
+      {{{"vary", json::array({vary("walls", "60:70:0")})}}, "walls: STEP must be greater than 0"},
+      {{{"vary", json::array({vary("walls", "60:70:x")})}}, "walls: 'x' is not a number"},
+      {{{"vary", json::array({vary("walls", "60:70:1:2")})}},
+       "walls: expected FROM:TO:STEP or a list V1,V2,... (or LO:HI with a target frequency)"},
+      {{{"vary", json::array({vary("walls", "60,,70")})}}, "walls: an empty value in the list"},
+      {{{"vary", json::array({vary("walls", "0x10")})}}, "walls: '0x10' is not a number"},
+      {{{"vary", json::array({vary("walls", "60, 60.0")})}}, "walls: the value 60.0 is given twice"},
+      {{{"vary", json::array({vary("walls", "60:70")})}},
+       "walls: a range needs a STEP (FROM:TO:STEP) unless a target frequency is given"},
+      {{{"vary", json::array({vary("walls", "60:260:1")})}},
+       "too many variants (201): a study from this page has at most 200"},
+      {{{"vary", json::array({vary("walls", "60:79:1"), vary("ceiling", "96:106:1")})}},
+       "too many variants (220): a study from this page has at most 200"},
+      {{{"vary", json::array({vary("array-size", "1000:3000:1000")})}},
+       "array-size: runs from this page are held to array sizes up to 2000"},
+      {{{"vary", json::array({vary("terminal-height", "40,48")})}, {"target_frequency", "140000"}},
+       "target_frequency: a search varies one answer over an interval LO:HI"},
+      {{{"vary", json::array({vary("terminal-height", "40:60")})}, {"target_frequency", "-5"}},
+       "target_frequency: a frequency in Hz above 0"},
+      {{{"vary", json::array({vary("terminal-height", "40:60")})}, {"target_frequency", 140000}},
+       "target_frequency: a frequency in Hz, as its text"},
+      {{{"vary", json::array({vary("ceiling", "90:100")})}, {"target_frequency", "140000"}},
+       "target_frequency: ceiling is not a height or size of the coil's parts; search one of primary-inner-height, "
+       "primary-inner-diameter, primary-outer-diameter, primary-outer-height, strike-rail-height, "
+       "strike-rail-diameter, secondary-base-height, secondary-length, terminal-height, terminal-diameter, "
+       "toroid-diameter, second-terminal-height, second-terminal-diameter, second-toroid-diameter"},
+      {{{"vary", json::array({vary("terminal-height", "0:40")})}, {"target_frequency", "140000"}},
+       "terminal-height: a height of 0 puts the terminal at the top of the winding; begin the interval above 0"},
+      {{{"answers", bare}, {"vary", json::array({vary("toroid-diameter", "12,16")})}},
+       "toroid-diameter: the coil is bare, and a bare coil is asked no terminal questions"},
+      {{{"vary", json::array({vary("walls", "60")})}, {"converged", "yes"}}, "converged: true or false"},
+      {{{"vary", json::array({vary("walls", "60")})}, {"out", "/tmp"}}, "unknown field: out"},
+  };
+  for (const Case& c : cases) {
+    json body = c.body;
+    if (!body.contains("answers")) body["answers"] = TypicalAnswers();
+    const json r = PostJson("/api/studies", body, 400);
+    EXPECT_EQ(r.value("error", ""), c.error) << body.dump().substr(0, 120);
+  }
+  // Answers the dialogue refuses start no study either.
+  json answers = TypicalAnswers();
+  answers["ceiling"] = "-1";
+  const json refused = PostJson("/api/studies", {{"answers", answers}, {"vary", json::array({vary("walls", "60")})}}, 422);
+  EXPECT_EQ(refused["refusals"]["ceiling"], "Must be greater than zero!");
+  EXPECT_EQ(RunDirectories(), 0u);
+}
+
+// A small study of the real coilfreq-study: three toroids of the typical
+// coil at array size 100.  Its rows reach the page, the last equal to the
+// standard edition's own figure for the coil as typed.
+TEST_F(ServerTest, AStudyEndsWithItsRowsItsPictureAndItsTable) {
+  if (Study().empty()) GTEST_SKIP() << "coilfreq-study is not built (it needs cairo)";
+  json answers = TypicalAnswers();
+  answers["array-size"] = "100";
+  const json vary = json::array({{{"name", "toroid-diameter"}, {"values", "12:16:2"}}});
+  const json started = PostJson("/api/studies", {{"answers", answers}, {"vary", vary}});
+  EXPECT_EQ(started["variants"], 3);
+  const std::string id = started["id"];
+  ASSERT_EQ(id.size(), 32u);
+  const std::vector<json> events = Events(id);
+  ASSERT_FALSE(events.empty());
+  const json& end = events.back();
+  EXPECT_EQ(end["type"], "end");
+  EXPECT_EQ(end["outcome"], "done") << end.dump();
+  EXPECT_EQ(end["rows"], 3);
+  for (const char* name : {"study.csv", "study.png"})
+    EXPECT_NE(std::find(end["files"].begin(), end["files"].end(), name), end["files"].end()) << name;
+  EXPECT_TRUE(end["verdict"].empty());
+  const std::vector<std::vector<std::string>> table = Table(events);
+  ASSERT_EQ(table.size(), 4u);
+  ASSERT_GE(table[0].size(), 3u);
+  EXPECT_EQ(table[0][0].rfind("toroid-diameter", 0), 0u) << table[0][0];  // with its unit or without
+  EXPECT_EQ(table[0][1], "C (pF)");
+  EXPECT_EQ(table[0][2], "F (Hz)");
+  EXPECT_EQ(table[0].back(), "status");
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(table[i][0], std::to_string(10 + 2 * i));
+    EXPECT_EQ(table[i].back(), "ok");
+  }
+  const json run = Events(PostJson("/api/runs", {{"answers", answers}})["id"]).back();
+  EXPECT_EQ(table[3][1], run["C"]);
+  EXPECT_EQ(table[3][2], run["F"]);
+
+  // The table downloads as the study wrote it, the picture is the study's.
+  auto c = Client();
+  const auto csv = c.Get(("/api/runs/" + id + "/files/study.csv").c_str());
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(csv->status, 200);
+  EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+  EXPECT_EQ(csv->get_header_value("Content-Disposition"), "attachment; filename=\"study.csv\"");
+  EXPECT_EQ(CsvRecords(csv->body, true), table);
+  const auto png = c.Get(("/api/runs/" + id + "/files/study.png").c_str());
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // A study has no run's files, nor any other.
+  for (const char* name : {"output.txt", "answers.txt", "study.err", ".coilfreq-study"})
+    EXPECT_EQ(c.Get(("/api/runs/" + id + "/files/" + name).c_str())->status, 404) << name;
+  PostJson("/api/runs/" + id + "/leave", json::object());
+  EXPECT_EQ(c.Get(("/api/runs/" + id).c_str())->status, 404);
+}
+
+TEST_F(ServerTest, ATargetSearchEndsWithTheStudysVerdict) {
+  if (Study().empty()) GTEST_SKIP() << "coilfreq-study is not built (it needs cairo)";
+  json answers = TypicalAnswers();
+  answers["array-size"] = "100";
+  const std::string id = PostJson("/api/studies", {{"answers", answers},
+                                                    {"vary", json::array({{{"name", "terminal-height"}, {"values", "30 : 60"}}})},
+                                                    {"target_frequency", "130000"}})["id"];
+  const std::vector<json> events = Events(id);
+  const json& end = events.back();
+  EXPECT_EQ(end["outcome"], "done") << end.dump();
+  // The verdict in the study's own words: where the target lies.
+  ASSERT_FALSE(end["verdict"].empty()) << end.dump();
+  EXPECT_NE(end["verdict"][0].get<std::string>().find("the target 130000 Hz lies between terminal-height="),
+            std::string::npos)
+      << end["verdict"].dump();
+  EXPECT_GE(Table(events).size(), 3u);
+}
+
+TEST_F(ServerTest, StopEndsAStudyAsCtrlCDoes) {
+  if (Study().empty()) GTEST_SKIP() << "coilfreq-study is not built (it needs cairo)";
+  json answers = TypicalAnswers();
+  answers["array-size"] = "1500";  // variants of a minute or more: far from done when stopped
+  const json vary = json::array({{{"name", "toroid-diameter"}, {"values", "12,16"}}});
+  const std::string id = PostJson("/api/studies", {{"answers", answers}, {"vary", vary}})["id"];
+  ASSERT_EQ(Events(id, "started").back()["type"], "started");
+  // Stopped once it has its results' folder, as a user who saw it start would.
+  for (int tries = 0; tries < 1200 && !fs::exists(base_ / id / "study"); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  PostJson("/api/runs/" + id + "/stop", json::object());
+  const json end = Events(id).back();
+  EXPECT_EQ(end["type"], "end");
+  EXPECT_EQ(end["outcome"], "stopped");
+  EXPECT_EQ(RunDirectories(), 1u);
+  PostJson("/api/runs/" + id + "/leave", json::object());
+  EXPECT_EQ(RunDirectories(), 0u);
+}
+
+// A coilfreq-study that writes its table in two steps, the second once the
+// test has seen the first, with fields RFC 4180 quotes; and a search's
+// verdict in study.txt (target 100) or on standard output only (target 200).
+class WithStudyStub : public ServerTest {
+  std::string Study() override {
+    const fs::path stub = fs::temp_directory_path() / ("coilfreq-study-stub-" + std::to_string(::getpid()));
+    std::ofstream(stub) << R"sh(#!/bin/sh
+out= target=
+while [ $# -gt 0 ]; do
+  case "$1" in --out) out=$2; shift ;; --target-frequency) target=$2; shift ;; esac
+  shift
+done
+mkdir "$out" || exit 1
+head='toroid-diameter,C (pF),F (Hz),warnings,status\r\n'
+printf "$head"'12,20.1,150000.00,"walls, far",ok\r\n' > "$out/t" && mv "$out/t" "$out/study.csv"
+echo "toroid-diameter,C (pF),F (Hz),warnings,status"
+if [ -z "$target" ]; then
+  while [ ! -e go ]; do sleep 0.05; done
+fi
+printf "$head"'12,20.1,150000.00,"walls, far",ok\r\n16,"22.5",140000.00,"a ""quoted"" word","two\r\nlines"\r\n' > "$out/t"
+mv "$out/t" "$out/study.csv"
+echo
+echo "the verdict on standard output"
+echo "2 runs"
+if [ "$target" = 100 ]; then printf 'coilfreq-study 1\n\nthe verdict in study.txt\nand its second line\n' > "$out/study.txt"; fi
+exit 0
+)sh";
+    fs::permissions(stub, fs::perms::owner_all);
+    stub_ = stub;
+    return stub.string();
+  }
+  void TearDown() override {
+    ServerTest::TearDown();
+    fs::remove(stub_);
+  }
+  fs::path stub_;
+};
+
+TEST_F(WithStudyStub, RowsComeAsTheTableGrowsAndTheVerdictFromTheStudysOwnFiles) {
+  const json vary = json::array({{{"name", "toroid-diameter"}, {"values", "12,16"}}});
+  const std::string id = PostJson("/api/studies", {{"answers", TypicalAnswers()}, {"vary", vary}})["id"];
+  const std::vector<json> first = Events(id, "rows");
+  EXPECT_EQ(Table(first), (std::vector<std::vector<std::string>>{
+                              {"toroid-diameter", "C (pF)", "F (Hz)", "warnings", "status"},
+                              {"12", "20.1", "150000.00", "walls, far", "ok"}}));
+  std::ofstream(base_ / id / "go");
+  const std::vector<json> events = Events(id);
+  EXPECT_EQ(events.back()["outcome"], "done");
+  EXPECT_EQ(events.back()["rows"], 2);
+  const std::vector<std::vector<std::string>> table = Table(events);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[1][3], "walls, far");
+  EXPECT_EQ(table[2], (std::vector<std::string>{"16", "22.5", "140000.00", "a \"quoted\" word", "two\r\nlines"}));
+  // The rows that had come are not sent again.
+  const auto last_rows = std::find_if(events.rbegin(), events.rend(), [](const json& e) { return e["type"] == "rows"; });
+  EXPECT_EQ((*last_rows)["from"], 1);
+  EXPECT_TRUE(events.back()["verdict"].empty());  // no search
+
+  struct Case {
+    const char* target;
+    std::vector<std::string> verdict;
+  };
+  const Case cases[] = {{"100", {"the verdict in study.txt", "and its second line"}},
+                        {"200", {"the verdict on standard output", "2 runs"}}};
+  for (const Case& c : cases) {
+    const json search = json::array({{{"name", "toroid-diameter"}, {"values", "12:16"}}});
+    const std::string s =
+        PostJson("/api/studies", {{"answers", TypicalAnswers()}, {"vary", search}, {"target_frequency", c.target}})["id"];
+    EXPECT_EQ(Events(s).back()["verdict"], json(c.verdict)) << c.target;
+  }
 }
 
 }  // namespace

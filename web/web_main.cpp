@@ -28,7 +28,9 @@ constexpr const char* kUsage =
     "http://127.0.0.1:8080/ by default.  The page checks the answers by coilfreq's own\n"
     "rules as they are typed, draws the coil as the grid will hold it, runs coilfreq\n"
     "(beside this program) on them and shows its passes, its figure and the pictures\n"
-    "of coilfreq-plot.\n"
+    "of coilfreq-plot; or runs coilfreq-study on them over one or two answers varied,\n"
+    "or in search of a target frequency, and shows its table as it grows, its picture\n"
+    "and its verdict.\n"
     "\n"
     "  --port N     listen on port N (default 8080; 0: any free port)\n"
     "  --host ADDR  listen on the address ADDR (default 127.0.0.1, this machine only);\n"
@@ -40,6 +42,7 @@ constexpr const char* kUsage =
     "Runs from the page: array sizes up to 2000, at most 30 minutes each (then\n"
     "stopped as Ctrl-C stops coilfreq), a few at once and the rest queued; each in\n"
     "a private directory, removed when its page is left or an hour after the run.\n"
+    "A study is one run of these: at most 200 variants, all within its 30 minutes.\n"
     "Ctrl-C ends the server, its runs and their directories.\n"
     "\n"
     "Example: coilfreq-web --port 8090\n";
@@ -121,6 +124,8 @@ int WebMain(int argc, const char* const* argv) {
   }
   options.runs.plot = BesideSelf("coilfreq-plot");
   if (!IsExecutable(options.runs.plot)) options.runs.plot.clear();
+  options.runs.study = BesideSelf("coilfreq-study");
+  if (!IsExecutable(options.runs.study)) options.runs.study.clear();
   options.runs.slots = std::max(1, std::min(4, int(std::thread::hardware_concurrency()) / 4));
   options.offer_converged = OffersConvergedMode(options.runs.coilfreq);
 

@@ -14,6 +14,7 @@ const page = {
   inFlight: false,   // a check is on its way
   wanted: false,     // the answers have changed since it was sent
   run: null,         // { id, source, passes: [] }
+  study: null,       // { id, source, header, rows: [] }
 };
 
 async function api(path, body) {
@@ -126,6 +127,7 @@ function showCheck(status, data, typed, seq) {
   const ok = Object.keys(data.refusals).length === 0;
   $('save').disabled = !ok;
   $('run').disabled = !ok || isRunning();
+  $('study-run').disabled = !ok || isStudying();
 }
 
 function showMessages(refusals, warnings, asked) {
@@ -353,6 +355,143 @@ async function stopRun() {
   await api(`/api/runs/${page.run.id}/stop`, {});
 }
 
+// ---- The study ------------------------------------------------------------
+
+function isStudying() { return !!(page.study && !page.study.ended); }
+
+function buildStudy(study) {
+  if (!study) return;  // no coilfreq-study beside the server
+  $('study').hidden = false;
+  $('study-max').textContent = study.max_variants;
+  const names = page.form.questions.map((q) => q.name);
+  const first = $('vary1-name'), second = $('vary2-name');
+  second.append(el('option', { value: '' }, '(nothing else)'));
+  for (const n of names) {
+    first.append(el('option', { value: n }, n));
+    second.append(el('option', { value: n }, n));
+  }
+  first.value = 'terminal-height';
+  $('vary2-values').disabled = true;
+  second.addEventListener('change', () => { $('vary2-values').disabled = !second.value; });
+  $('study-target').title = 'searchable: ' + study.searchable.join(', ');
+  $('study-converged-choice').hidden = !study.converged;
+  $('study-run').addEventListener('click', startStudy);
+  $('study-stop').addEventListener('click', stopStudy);
+}
+
+async function startStudy() {
+  const vary = [{ name: $('vary1-name').value, values: $('vary1-values').value }];
+  if ($('vary2-name').value) vary.push({ name: $('vary2-name').value, values: $('vary2-values').value });
+  const body = { answers: answers(), vary };
+  const target = $('study-target').value.trim();
+  if (target) body.target_frequency = target;
+  const converged = $('study-converged').checked && !$('study-converged-choice').hidden;
+  if (converged) body.converged = true;
+  const status = $('study-status');
+  const reply = await api('/api/studies', body);
+  if (reply.status === 422) { showMessages(reply.data.refusals, {}, null); status.textContent = 'The answers are refused: see the marked fields.'; return; }
+  if (reply.status !== 200) {
+    status.textContent = reply.data.error || `The study could not start (${reply.status}).`;
+    document.body.dataset.study = 'refused';
+    return;
+  }
+  if (page.study) { clearInterval(page.study.ticker); if (page.study.source) page.study.source.close(); leaveRun(page.study); }
+  const study = page.study = { id: reply.data.id, ended: false, header: null, rows: [], target: !!target,
+                               variants: reply.data.variants };
+  $('study-table').textContent = '';
+  $('study-verdict').textContent = '';
+  $('study-picture').textContent = '';
+  $('study-downloads').hidden = true;
+  $('study-run').disabled = true;
+  $('study-stop').disabled = false;
+  status.textContent = 'Starting…';
+  document.body.dataset.study = 'running';
+  study.source = new EventSource(`/api/runs/${study.id}/events`);
+  study.source.onmessage = (m) => { if (page.study === study) onStudyEvent(study, JSON.parse(m.data)); };
+}
+
+function onStudyEvent(study, e) {
+  const status = $('study-status');
+  switch (e.type) {
+    case 'queued':
+      status.textContent = `Waiting for the runs before it: place ${e.place} in the queue.`;
+      break;
+    case 'started': {
+      // The rows come as the study writes its table; until then the time it has taken.
+      const what = study.target ? 'Searching' : `Running ${study.variants} ${study.variants === 1 ? 'variant' : 'variants'}`;
+      const since = performance.now();
+      const tell = () => { status.textContent = `${what}: ${Math.round((performance.now() - since) / 1000)} s so far; the rows appear as coilfreq-study writes them to its table.`; };
+      tell();
+      study.ticker = setInterval(() => { if (page.study === study && !study.ended) tell(); }, 1000);
+      break;
+    }
+    case 'rows':
+      study.header = e.header;
+      study.rows = study.rows.slice(0, e.from).concat(e.rows);
+      showStudyTable(study);
+      break;
+    case 'end': {
+      study.ended = true;
+      clearInterval(study.ticker);
+      study.source.close();
+      $('study-stop').disabled = true;
+      $('study-run').disabled = !(page.check && Object.keys(page.check.refusals).length === 0);
+      const n = `${e.rows} ${e.rows === 1 ? 'row' : 'rows'}`;
+      status.textContent = {
+        done: `Done: ${n}.`,
+        stopped: `Stopped: the table keeps the ${n} that completed.`,
+        'time limit': `Stopped at the time limit: the table keeps the ${n} that completed.`,
+        failed: `The study failed: ${e.message}`,
+      }[e.outcome] || e.outcome;
+      if (e.message && e.outcome !== 'failed') status.textContent += ` (${e.message})`;
+      const verdict = $('study-verdict');
+      for (const line of e.verdict) verdict.append(el('li', {}, line));
+      showStudyFiles(study, e.files);
+      document.body.dataset.study = e.outcome;
+      break;
+    }
+  }
+}
+
+function showStudyTable(study) {
+  const table = $('study-table');
+  table.textContent = '';
+  const head = el('tr');
+  for (const h of study.header) head.append(el('th', { scope: 'col' }, h));
+  const thead = el('thead');
+  thead.append(head);
+  table.append(thead);
+  const body = el('tbody');
+  for (const row of study.rows) {
+    const tr = el('tr');
+    for (const cell of row) tr.append(el('td', /^[-+0-9.eE]*$/.test(cell) ? {} : { class: 'text' }, cell));
+    body.append(tr);
+  }
+  table.append(body);
+}
+
+function showStudyFiles(study, files) {
+  const dl = $('study-downloads');
+  dl.textContent = '';
+  const labels = { 'study.csv': 'the table (study.csv)', 'study.txt': 'the summary (study.txt)' };
+  for (const f of files) {
+    if (labels[f]) dl.append(el('a', { href: `/api/runs/${study.id}/files/${f}`, download: f }, labels[f]));
+  }
+  if (dl.childElementCount) dl.prepend('Download: ');
+  dl.hidden = !dl.childElementCount;
+  if (files.includes('study.png')) {
+    $('study-picture').append(el('img', { src: `/api/runs/${study.id}/files/study.png`,
+                                          alt: 'F and C against the first varied answer' }));
+  }
+}
+
+async function stopStudy() {
+  if (!page.study) return;
+  $('study-stop').disabled = true;
+  $('study-status').textContent = 'Stopping…';
+  await api(`/api/runs/${page.study.id}/stop`, {});
+}
+
 // ---- Start ---------------------------------------------------------------
 
 async function start() {
@@ -361,11 +500,12 @@ async function start() {
   page.form = data;
   buildForm(data);
   $('converged-choice').hidden = !data.converged;
+  buildStudy(data.study);
   $('save').addEventListener('click', save);
   $('run').addEventListener('click', startRun);
   $('stop').addEventListener('click', stopRun);
   $('load-file').addEventListener('change', (e) => { if (e.target.files[0]) loadFile(e.target.files[0]); e.target.value = ''; });
-  window.addEventListener('pagehide', () => leaveRun(page.run));
+  window.addEventListener('pagehide', () => { leaveRun(page.run); leaveRun(page.study); });
   document.body.dataset.ready = 'yes';
   scheduleCheck();
 }
