@@ -951,6 +951,26 @@ TEST(StudySignals, HangUpAndTerminationKeepTheFinishedRowsAndEndEveryRun) {
   }
 }
 
+// study.csv holds the rows done so far while the study runs, for a reader
+// of the folder (a page showing the study): the small grid's row is there
+// while the large one still runs.
+TEST(StudyProgram, TableOnTheDiskGrowsAsRowsAreDone) {
+  const fs::path dir = FreshDirectory("study-growing");
+  // Array size 200 takes a second, 2000 many minutes.
+  const Started s = StartStudy({kTypical, "--vary", "array-size=200,2000", "--jobs", "1", "--out", "o"}, dir);
+  std::vector<std::string> rows;
+  for (int i = 0; i < 1200 && rows.size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rows = Lines(ReadFile(dir / "o/study.csv"), "\r\n");
+  }
+  EXPECT_EQ(::kill(s.pid, 0), 0) << "the study has ended";
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].substr(0, 4), "200,");
+  ::kill(s.pid, SIGINT);
+  Finish(s);
+  fs::remove_all(dir);
+}
+
 // A fake coilfreq that notes in the folder $RUN_LOG how many runs are under
 // way beside it, then gives one record.
 void WriteCountingCoilfreq(const fs::path& bin) {

@@ -475,7 +475,10 @@ class Study {
     fs::remove_all(RunFolder(r), ec);
   }
 
-  // Rows go to standard output in their order, as soon as all before them are done.
+  // Rows go to standard output in their order, as soon as all before them
+  // are done; study.csv holds the same rows so far, so that a reader of the
+  // folder (a page showing the study) sees them as they come.  Rewritten at
+  // most twice a second; the last table is written whole at the end.
   void PrintReady() {
     bool any = false;
     while (printed_ < rows.size() && rows[printed_].done) {
@@ -483,8 +486,17 @@ class Study {
       any = true;
       out_ << CsvRow(rows[printed_++], o_.converged) << "\n";
     }
-    if (any) out_ << std::flush;
+    if (!any) return;
+    out_ << std::flush;
+    if (Seconds(table_written_) < 0.5 && printed_ < rows.size()) return;
+    table_written_ = std::chrono::steady_clock::now();
+    std::string text = CsvHeader(names, o_.converged) + "\r\n";
+    for (size_t i = 0; i < printed_; ++i) text += CsvRow(rows[i], o_.converged) + "\r\n";
+    TextFile csv = TextFile::Create((fs::path(dir) / "study.csv").string());
+    csv.Write(text);
+    csv.Close();  // a failure here is told when the whole table is written
   }
+  std::chrono::steady_clock::time_point table_written_ = std::chrono::steady_clock::now() - std::chrono::seconds(1);
 
   void ShowProgress() {
     const double elapsed = Seconds(start_);
