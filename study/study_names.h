@@ -7,26 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/answer_names.h"
 #include "core/dialogue_texts.h"
 
 namespace coilfreq::study {
 
 
-struct AnswerName {
-  std::string_view name;
-  Question question;
-  std::string_view unit;  // how the answer is given
-  bool length;            // a length in the answers' unit
-  // Rounded to whole cells at a grid scale the answer itself does not set:
-  // its F over a range of values is a staircase.
-  bool whole_cells;
-  bool terminal;          // asked of a terminated coil only
-};
-
-// Every answer in the dialogue's order.
-const std::vector<AnswerName>& AnswerNames();
-const AnswerName* FindAnswerName(std::string_view name);
-const AnswerName& NameOf(Question q);
+// The names and what each answer is stand with the dialogue's questions.
+using coilfreq::AnswerName;
+using coilfreq::AnswerNames;
+using coilfreq::FindAnswerName;
+using coilfreq::NameOf;
 
 // The question's first line, without its leading blank and line end.
 std::string QuestionLine(Question q);

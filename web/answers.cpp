@@ -14,42 +14,10 @@
 
 namespace coilfreq::web {
 
-const std::vector<AnswerName>& AnswerNames() {
-  using Q = Question;
-  static const std::vector<AnswerName> names = {
-      {"array-size", Q::ArraySize, "grid", ""},
-      {"units", Q::Units, "grid", ""},
-      {"coil-type", Q::Bare, "grid", ""},
-      {"ceiling", Q::Ceil, "room", "length"},
-      {"walls", Q::Wall, "room", "length"},
-      {"primary-inner-height", Q::PriH, "primary", "length"},
-      {"primary-inner-diameter", Q::PriD0, "primary", "length"},
-      {"primary-outer-diameter", Q::PriD, "primary", "length"},
-      {"primary-outer-height", Q::PriH1, "primary", "length"},
-      {"strike-rail-height", Q::StriH, "strike rail", "length"},
-      {"strike-rail-diameter", Q::StriD, "strike rail", "length"},
-      {"secondary-base-height", Q::SecB, "secondary", "length"},
-      {"secondary-diameter", Q::SecD, "secondary", "length"},
-      {"secondary-length", Q::SecL, "secondary", "length"},
-      {"inductance", Q::SecInd, "secondary", "mH"},
-      {"terminal-height", Q::TermH, "first terminal", "length"},
-      {"terminal-diameter", Q::TermR, "first terminal", "length"},
-      {"toroid-diameter", Q::TermD, "first terminal", "length"},
-      {"second-terminal-height", Q::TermH2, "second terminal", "length"},
-      {"second-terminal-diameter", Q::TermR2, "second terminal", "length"},
-      {"second-toroid-diameter", Q::TermD2, "second terminal", "length"},
-      {"top-voltage", Q::TermV, "top voltage", "V"},
-  };
-  return names;
+std::string_view PageUnit(const AnswerName& n) {
+  if (n.length) return "length";
+  return n.group == "grid" ? std::string_view() : n.unit;
 }
-
-const AnswerName* FindAnswerName(std::string_view name) {
-  for (const AnswerName& n : AnswerNames())
-    if (n.name == name) return &n;
-  return nullptr;
-}
-
-const AnswerName& NameOf(Question q) { return AnswerNames()[static_cast<size_t>(q)]; }
 
 std::string PlainMessage(std::string_view m) {
   while (!m.empty() && m.front() == ' ') m.remove_prefix(1);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/answer_names.h"
 #include "core/coil_parameters.h"
 #include "core/dialogue_texts.h"
 
@@ -22,15 +23,15 @@ inline constexpr size_t kQuestions = 22;
 // visitor cannot take the machine's memory or hours of its processors.
 inline constexpr double kMaxArraySize = 2000;
 
-struct AnswerName {
-  std::string_view name;   // as coilfreq-study's --vary names it
-  Question question;
-  std::string_view group;  // the part of the coil the page shows it with
-  std::string_view unit;   // "length" for the answers' own unit
-};
-const std::vector<AnswerName>& AnswerNames();
-const AnswerName* FindAnswerName(std::string_view name);
-const AnswerName& NameOf(Question q);
+// The answers' names (coilfreq-study's --vary names) and the parts of the
+// coil the page shows them with stand with the dialogue's questions.
+using coilfreq::AnswerName;
+using coilfreq::AnswerNames;
+using coilfreq::FindAnswerName;
+using coilfreq::NameOf;
+// The unit the page writes beside a field: "length" for the answers' own
+// unit, "mH", "V", or none.
+std::string_view PageUnit(const AnswerName& n);
 
 // The texts typed, by question; a question without a text has none.
 using AnswerTexts = std::array<std::optional<std::string>, kQuestions>;

@@ -180,7 +180,7 @@ void Form(Impl& s, const httplib::Request&, httplib::Response& res) {
   for (const AnswerName& n : AnswerNames()) {
     json lines = json::array();
     for (std::string_view line : StandardQuestionText(n.question).lines) lines.push_back(Trimmed(line));
-    questions.push_back({{"name", n.name}, {"group", n.group}, {"unit", n.unit}, {"text", lines}});
+    questions.push_back({{"name", n.name}, {"group", n.group}, {"unit", PageUnit(n)}, {"text", lines}});
   }
   res.set_content(json{{"questions", questions},
                        {"converged", s.options.offer_converged},

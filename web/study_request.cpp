@@ -11,7 +11,7 @@ using json = nlohmann::json;
 bool Searchable(const AnswerName& name) {
   // Every length but the room's, and the secondary's diameter, which the
   // conversion scales without rounding and the grid does not draw as an outline.
-  return name.unit == "length" && name.question != Question::Ceil && name.question != Question::Wall &&
+  return name.length && name.question != Question::Ceil && name.question != Question::Wall &&
          name.question != Question::SecD;
 }
 
@@ -77,7 +77,7 @@ std::string ReadValues(const std::string& name, const std::string& typed, Values
   return {};
 }
 
-bool IsTerminal(const AnswerName& n) { return n.group == "first terminal" || n.group == "second terminal"; }
+bool IsTerminal(const AnswerName& n) { return n.terminal; }
 
 }  // namespace
 
