@@ -277,7 +277,7 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
   // runs, and are whole before anything after them is shown: the first
   // solve's before the correction's note (shown with the second record, for
   // which the correction was made), the second's before the last lines.
-  const ConvergedResult result = RunConvergedSolves<E>(
+  ConvergedResult result = RunConvergedSolves<E>(
       run.grid, c, run.sphere, grounded, shell,
       [&](int index, const ConvergedSolve& solve, const ConvergedField& f) {
         if (end) return;
@@ -299,8 +299,7 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
       },
       [] {});
   if (end) return end;
-  ConvergedResult shown = result;
-  shown.no_shell_reason = no_shell;
+  result.no_shell_reason = no_shell;
 
   // The neighbouring grids: one cell less and one cell more to the
   // secondary's radius.
@@ -339,7 +338,7 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
     notes.insert(notes.begin(), line);
   }
   if (const std::optional<int> maps_end = ReportFieldMaps<E>(con, maps.Finish(), failing)) return maps_end;
-  const std::vector<std::string> lines = DoubtLines<E>(shown, c, neighbours, notes);
+  const std::vector<std::string> lines = DoubtLines<E>(result, c, neighbours, notes);
   std::string text;
   for (const std::string& line : lines) {
     con.Note(line);

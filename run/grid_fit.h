@@ -40,10 +40,13 @@ inline double RunMemoryBytes(double xsize, double ysize, int threads) {
 }
 inline double RunMemoryBytes(double xsize, double ysize) { return RunMemoryBytes(xsize, ysize, AvailableThreads()); }
 
-// The converged solve's memory besides: the field in double and the
-// multigrid's levels.
+// The converged solve's memory besides the run's: the field in double and
+// the multigrid's levels.
+inline double ConvergedSolveBytes(double xsize, double ysize) {
+  return xsize * ysize * 8.0 + MultigridBytes(xsize - 4, ysize - 4);
+}
 inline double ConvergedRunMemoryBytes(double xsize, double ysize, int threads) {
-  return RunMemoryBytes(xsize, ysize, threads) + xsize * ysize * 8.0 + MultigridBytes(xsize - 4, ysize - 4);
+  return RunMemoryBytes(xsize, ysize, threads) + ConvergedSolveBytes(xsize, ysize);
 }
 inline double ConvergedRunMemoryBytes(double xsize, double ysize) {
   return ConvergedRunMemoryBytes(xsize, ysize, AvailableThreads());
@@ -115,7 +118,7 @@ bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error, SolveMode
   // The converged solve holds its field and levels whatever else makes do
   // with less.
   const bool converged = mode == SolveMode::Converged;
-  const double solve_bytes = converged ? xs * ys * 8.0 + MultigridBytes(xs - 4, ys - 4) : 0.0;
+  const double solve_bytes = converged ? ConvergedSolveBytes(xs, ys) : 0.0;
   if (!GridFitsInMemory(xs, ys, RunMemoryBytes(xs, ys) + solve_bytes, RunLeastMemoryBytes(xs, ys) + solve_bytes,
                         error))
     return false;
