@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/text_file.h"
@@ -206,20 +208,24 @@ TEST(FileFailures, FullFileSystemKeepsTheLastWholeFiles) {
   ASSERT_EQ(::mount("none", dir.c_str(), "tmpfs", 0, "size=64m"), 0) << std::strerror(errno);
   BackgroundProgram run(COILFREQ_BIN, kSlow, dir);
   ASSERT_TRUE(run.WaitFor([&] { return fs::exists(dir / "soutput.xls"); })) << run.Err();
-  {
-    // Take every block that is left.
-    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    const std::string block(1 << 16, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
+  // Take every block that is left, and keep taking each block the run frees:
+  // a map is rewritten after its old copy is freed, so a filler that only
+  // filled the disk once would leave exactly the room the next map needs.
+  const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> met{false};
+  std::thread filler([&] {
+    const std::string block(1 << 12, 'f');
+    while (!met.load()) {
+      if (::write(fd, block.data(), block.size()) <= 0) (void)::write(fd, block.data(), 1);
     }
-    const std::string byte(1, 'f');
-    while (::write(fd, byte.data(), 1) > 0) {
-    }
-    ::close(fd);
-  }
+  });
   // The next rewrite of a map, or the next record, meets the full disk.
-  ASSERT_TRUE(run.WaitFor([&] { return run.Err().find("No space left on device") != std::string::npos; }));
+  const bool seen = run.WaitFor([&] { return run.Err().find("No space left on device") != std::string::npos; });
+  met = true;
+  filler.join();
+  ::close(fd);
+  ASSERT_TRUE(seen) << run.Err();
   run.Signal(SIGINT);
   const int status = run.Wait();
   const std::string err = run.Err();
