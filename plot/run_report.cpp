@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "core/units.h"
 #include "output/pass_record.h"
 #include "plot/text_input.h"
 
@@ -53,16 +54,10 @@ bool ReadPassRecord(std::string_view line, bool classic, RunReport& report) {
 }  // namespace
 
 std::string UnitName(double multiplier) {
-  struct Unit {
-    double inches;
-    const char* name;
-  };
-  static constexpr Unit kUnits[] = {
-      {0.0393700787402, "mm"}, {0.393700787402, "cm"}, {1, "in"}, {12, "ft"}, {39.3700787402, "m"}};
   // The header prints the factor with six decimals (standard) or seven
   // significant digits of a 32-bit float (classic): a close match is enough.
-  for (const Unit& u : kUnits)
-    if (std::fabs(multiplier - u.inches) <= 0.002 * u.inches) return u.name;
+  for (const LengthUnit& u : kLengthUnits)
+    if (std::fabs(multiplier - u.inches) <= 0.002 * u.inches) return u.symbol;
   return "units";
 }
 
