@@ -27,6 +27,20 @@ std::string_view WithoutPlus(std::string_view text) {
 
 }  // namespace
 
+CommandLineOption FlagOption(std::string name, bool& flag) {
+  return {.name = std::move(name), .take = [&flag](const std::string&) {
+            flag = true;
+            return std::string();
+          }};
+}
+
+CommandLineOption ValueOption(std::string name, std::optional<std::string>& value) {
+  return {.name = std::move(name), .takes_value = true, .take = [&value](const std::string& text) {
+            value = text;
+            return std::string();
+          }};
+}
+
 CommandLine ReadCommandLine(const std::vector<std::string>& args, const CommandLineSyntax& syntax) {
   CommandLine line;
   auto usage = [&line](std::string what) {

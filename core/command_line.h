@@ -30,6 +30,11 @@ struct CommandLineOption {
   std::function<std::string(const std::string& value)> take;
 };
 
+// The two common kinds: an option without a value that sets flag, and one
+// whose value, the last given, goes into value.
+CommandLineOption FlagOption(std::string name, bool& flag);
+CommandLineOption ValueOption(std::string name, std::optional<std::string>& value);
+
 struct CommandLineSyntax {
   std::vector<CommandLineOption> options;
   // Takes each positional argument where it stands; returns what is wrong

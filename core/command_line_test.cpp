@@ -23,9 +23,13 @@ struct Taken {
          }},
         {.name = "force", .take = [this](const std::string& v) { return Log("force", v); }},
         {.name = "svg", .take = {}},  // taken as it stands
+        FlagOption("keep-files", keep),
+        ValueOption("target", target),
     };
     return s;
   }
+  bool keep = false;
+  std::optional<std::string> target;
   std::string Log(const std::string& name, const std::string& value) {
     log.push_back(name + "=" + value);
     return "";
@@ -47,6 +51,7 @@ TEST(CommandLine, ReadsFromTheLeftAndStopsAtHelpVersionOrTheFirstFault) {
       {{"a.txt", "--vary", "x=1,2", "--vary=y=-1:1", "--out", "--force", "--force", "b"},
        Action::kRun, "", {"vary=x=1,2", "vary=y=-1:1", "out=--force", "force="}, {"a.txt", "b"}},
       {{"--out="}, Action::kRun, "", {"out="}, {}},
+      {{"--keep-files", "--target", "1", "--target=2"}, Action::kRun, "", {}, {}},
       {{"-o", "d1", "-od2"}, Action::kRun, "", {"out=d1", "out=d2"}, {}},
       // "--" ends the options; "-" is a positional.
       {{"--", "--force", "-"}, Action::kRun, "", {}, {"--force", "-"}},
@@ -77,6 +82,10 @@ TEST(CommandLine, ReadsFromTheLeftAndStopsAtHelpVersionOrTheFirstFault) {
     EXPECT_EQ(taken.log, c.log) << shown;
     EXPECT_EQ(line.positionals, c.positionals) << shown;
   }
+  Taken flags;
+  ReadCommandLine({"--keep-files", "--target", "1", "--target=2"}, flags.Syntax());
+  EXPECT_TRUE(flags.keep);
+  EXPECT_EQ(flags.target, "2");  // the last one given
 }
 
 TEST(CommandLine, APositionalFunctionJudgesEachWhereItStands) {

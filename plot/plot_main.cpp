@@ -53,10 +53,7 @@ int PlotMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
   bool dir_given = false;
   CommandLineSyntax syntax;
   syntax.help_alias = 'h';
-  syntax.options = {{.name = "svg", .take = [&svg](const std::string&) {
-                       svg = true;
-                       return std::string();
-                     }}};
+  syntax.options = {FlagOption("svg", svg)};
   syntax.positional = [&](const std::string& arg) {
     if (dir_given) return std::string("one directory only");
     dir = arg;
