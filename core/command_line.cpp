@@ -74,7 +74,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, const CommandL
       line.action = CommandLine::Action::kVersion;
       return line;
     }
-    if (long_form && (name == "help" || name == "version")) return usage("option '--" + std::string(name) + "' takes no value");
+    if (long_form && (name == "help" || name == "version"))
+      return usage("option '--" + std::string(name) + "' takes no value");
     const CommandLineOption* option = long_form ? Named(syntax, name) : Aliased(syntax, arg[1]);
     if (option == nullptr || (!long_form && arg.size() > 2 && !option->takes_value))
       return usage("unrecognized option '" + arg + "'");

@@ -15,7 +15,10 @@ struct Taken {
     s.help_alias = 'h';
     s.options = {
         {.name = "vary", .takes_value = true, .take = [this](const std::string& v) { return Log("vary", v); }},
-        {.name = "out", .takes_value = true, .alias = 'o', .take = [this](const std::string& v) { return Log("out", v); }},
+        {.name = "out",
+         .takes_value = true,
+         .alias = 'o',
+         .take = [this](const std::string& v) { return Log("out", v); }},
         {.name = "jobs", .takes_value = true,
          .take = [this](const std::string& v) {
            if (!ReadWholeNumber(v, 1, 4096)) return BadValue("--jobs", v, "a whole number from 1 to 4096");

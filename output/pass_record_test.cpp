@@ -40,7 +40,8 @@ TEST(PassRecord, OnlyRecordsAreRead) {
   };
   for (const Case& c : cases) {
     PassRecord r;
-    const bool read = c.classic ? ParsePassRecord<ClassicEdition>(c.line, r) : ParsePassRecord<StandardEdition>(c.line, r);
+    const bool read =
+        c.classic ? ParsePassRecord<ClassicEdition>(c.line, r) : ParsePassRecord<StandardEdition>(c.line, r);
     ASSERT_EQ(read, c.record) << c.line;
     if (!c.record) continue;
     EXPECT_EQ(r.sweeps, c.sweeps);
