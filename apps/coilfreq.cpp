@@ -3,16 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "run/console_output.h"
 #include "run/standard_console.h"
 #include "run/standard_options.h"
 
 int main(int argc, char** argv) {
   const coilfreq::StandardOptions options =
-      coilfreq::ParseStandardOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+      coilfreq::ParseStandardOptions(coilfreq::Arguments(argc, argv));
   using Action = coilfreq::StandardOptions::Action;
   if (options.action == Action::UsageError) {
-    std::cerr << "coilfreq: " << options.error << "\nTry 'coilfreq --help'.\n";
+    std::cerr << coilfreq::UsageErrorLines("coilfreq", options.error);
     return 2;
   }
   if (options.action == Action::Help || options.action == Action::Version) {

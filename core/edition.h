@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/units.h"
+
 namespace coilfreq {
 
 struct StandardEdition {
@@ -26,8 +28,12 @@ struct StandardEdition {
   // No menu between passes: a pass's maps may be written while the next pass sweeps.
   static constexpr bool kPauseMenu = false;
   // Inches in one user unit, indexed by the units choice 1..5.
-  static constexpr double kUnitsFactor[6] = {0.0, 0.0393700787402, 0.393700787402,
-                                             1.0, 12.0, 39.3700787402};
+  static constexpr double kUnitsFactor[6] = {0.0,
+                                             kLengthUnits[0].inches,
+                                             kLengthUnits[1].inches,
+                                             kLengthUnits[2].inches,
+                                             kLengthUnits[3].inches,
+                                             kLengthUnits[4].inches};
   static constexpr float kPi = 3.14159265358979323846f;  // pi as a float: 3.14159274
   static constexpr float kCap1Start = 1e-15f;             // previous capacitance before pass 1
   static constexpr double kInchesPerMetre = 39.3700787402;

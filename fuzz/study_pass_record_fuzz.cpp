@@ -9,15 +9,15 @@
 #include <string>
 
 #include "output/output_format.h"
-#include "study/pass_record.h"
+#include "output/pass_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace coilfreq;
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::istringstream in(text);
-  study::RunFigures f;
+  RunFigures f;
   std::string error;
-  if (study::ReadRunFigures(in, f, error)) {
+  if (ReadRunFigures(in, f, error)) {
     char* end = nullptr;
     std::strtod(f.C.c_str(), &end);
     if (f.C.empty() || *end != '\0') std::abort();
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.Fo = F;
     const std::string line = OutputFormat<StandardEdition>::PassLine(count, p, 0, "\r\n");
     std::istringstream report(" header\r\n" + line);
-    if (!study::ReadRunFigures(report, f, error) || f.passes != 1 || f.sweeps != count) std::abort();
+    if (!ReadRunFigures(report, f, error) || f.passes != 1 || f.sweeps != count) std::abort();
     if (line.find("C=" + f.C + " ") == std::string::npos || !line.ends_with(f.F + "\r\n")) std::abort();
   }
   return 0;

@@ -8,19 +8,42 @@
 #include <string_view>
 #include <vector>
 
+#include "core/command_line.h"
+#include "output/classic_output_format.h"
+#include "output/output_format.h"
 #include "plot/field_maps.h"
 #include "plot/pictures.h"
 #include "plot/run_report.h"
+
+#ifndef COILFREQ_VERSION
+#define COILFREQ_VERSION "unknown"
+#endif
 
 namespace coilfreq::plot {
 
 namespace {
 
+constexpr const char* kProgram = "coilfreq-plot";
+
 constexpr const char* kUsage =
     "usage: coilfreq-plot [--svg] [DIR]\n"
     "Reads output.txt and the geometry dump and field maps of a run in DIR (default: the\n"
     "current directory) and writes geometry.png, potential.png and field.png beside them\n"
-    "(with --svg: geometry.svg, potential.svg and field.svg).\n";
+    "(with --svg: geometry.svg, potential.svg and field.svg).\n"
+    "\n"
+    "  --svg          SVG pictures instead of PNG\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n";
+
+// The names of the files the edition that wrote the report gave them.
+template <class Format, class InDir>
+MapFiles FilesOf(const InDir& in_dir) {
+  MapFiles files;
+  files.dump = files.dump_shown = in_dir(Format::kGeometryDump);
+  files.potential = files.potential_shown = in_dir(Format::kPotentialMap);
+  files.gradient = files.gradient_shown = in_dir(Format::kGradientMap);
+  return files;
+}
 
 }  // namespace
 
@@ -28,23 +51,21 @@ int PlotMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
   bool svg = false;
   std::string dir = ".";
   bool dir_given = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--svg") {
-      svg = true;
-    } else if (arg == "-h" || arg == "--help") {
-      out << kUsage;
-      return 0;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "coilfreq-plot: unknown option " << arg << "\n" << kUsage;
-      return 2;
-    } else if (!dir_given) {
-      dir = std::string(arg);
-      dir_given = true;
-    } else {
-      err << "coilfreq-plot: one directory only\n" << kUsage;
-      return 2;
-    }
+  CommandLineSyntax syntax;
+  syntax.help_alias = 'h';
+  syntax.options = {FlagOption("svg", svg)};
+  syntax.positional = [&](const std::string& arg) {
+    if (dir_given) return std::string("one directory only");
+    dir = arg;
+    dir_given = true;
+    return std::string();
+  };
+  const CommandLine line = ReadCommandLine(Arguments(argc, argv), syntax);
+  switch (line.action) {
+    case CommandLine::Action::kRun: break;
+    case CommandLine::Action::kHelp: out << kUsage; return 0;
+    case CommandLine::Action::kVersion: out << VersionLine(kProgram, COILFREQ_VERSION); return 0;
+    case CommandLine::Action::kUsageError: err << UsageErrorLines(kProgram, line.error); return 2;
   }
   auto in_dir = [&](const char* name) { return (std::filesystem::path(dir) / name).string(); };
   auto fail = [&](const std::string& message) {
@@ -54,15 +75,16 @@ int PlotMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
 
   std::string error;
   RunReport report;
-  const std::string report_path = in_dir("output.txt");
+  // Both editions name their run report alike.
+  static_assert(std::string_view(OutputFormat<StandardEdition>::kRunReport) ==
+                std::string_view(OutputFormat<ClassicEdition>::kRunReport));
+  const std::string report_path = in_dir(OutputFormat<StandardEdition>::kRunReport);
   if (!ReadRunReport(report_path, report_path, report, error)) return fail(error);
 
   // The edition whose header this is wrote the other files too.
   const bool classic = report.edition == Edition::kClassic;
-  MapFiles files;
-  files.dump = files.dump_shown = in_dir(classic ? "Diag.xls" : "diag.xls");
-  files.potential = files.potential_shown = in_dir(classic ? "Voutput.xls" : "voutput.xls");
-  files.gradient = files.gradient_shown = in_dir(classic ? "Soutput.xls" : "soutput.xls");
+  MapFiles files =
+      classic ? FilesOf<OutputFormat<ClassicEdition>>(in_dir) : FilesOf<OutputFormat<StandardEdition>>(in_dir);
   files.report_shown = report_path;
 
   FieldPictures pictures;

@@ -641,12 +641,31 @@ TEST(PlotLimits, MemoryShortWhileDrawingIsOneLine) {
   EXPECT_GT(refused, 0);
 }
 
+// --help and --version to standard output; a usage error one line and the
+// way to the help on standard error, exit 2, and no file read.
 TEST(PlotBadFiles, CommandLine) {
-  EXPECT_EQ(RunPlot({"--colour"}).status, 2);
-  EXPECT_EQ(RunPlot({"a", "b"}).status, 2);
-  const Outcome help = RunPlot({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("usage: coilfreq-plot [--svg] [DIR]"), std::string::npos);
+  const std::string try_help = "Try 'coilfreq-plot --help'.\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out_begins, err;
+  } cases[] = {
+      {{"--help"}, 0, "usage: coilfreq-plot [--svg] [DIR]\n", ""},
+      {{"-h", "--colour"}, 0, "usage: coilfreq-plot [--svg] [DIR]\n", ""},
+      {{"--version"}, 0, "coilfreq-plot " COILFREQ_VERSION "\n", ""},
+      {{"--colour"}, 2, "", "coilfreq-plot: unrecognized option '--colour'\n" + try_help},
+      {{"--svg=yes"}, 2, "", "coilfreq-plot: option '--svg' takes no value\n" + try_help},
+      {{"a", "b", "--help"}, 2, "", "coilfreq-plot: one directory only\n" + try_help},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunPlot(c.args);
+    EXPECT_EQ(o.status, c.status) << c.args[0];
+    EXPECT_EQ(o.out.substr(0, c.out_begins.size()), c.out_begins) << c.args[0];
+    if (c.out_begins.empty()) {
+      EXPECT_EQ(o.out, "") << c.args[0];
+    }
+    EXPECT_EQ(o.err, c.err) << c.args[0];
+  }
 }
 
 }  // namespace

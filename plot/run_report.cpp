@@ -5,6 +5,8 @@
 #include <optional>
 #include <sstream>
 
+#include "core/units.h"
+#include "output/pass_record.h"
 #include "plot/text_input.h"
 
 namespace coilfreq::plot {
@@ -35,80 +37,27 @@ std::string Shown(std::string_view text) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-// The first blank-separated token of text, which must be a number; rest is
-// what follows it.
-bool LeadingNumber(std::string_view text, double& value, std::string_view& token, std::string_view& rest) {
-  Tokens tokens(text);
-  if (!tokens.Next(token) || !ParseNumber(token, value)) return false;
-  rest = text.substr(size_t(token.data() + token.size() - text.data()));
-  return true;
-}
-
-// One pass record.  Standard: "%6d   C=%3.5f       Err%=%4.6f       F=%7.2f";
-// classic: count, "C=" and the capacitance, the change, "F =" and the
-// frequency, each number with its sign position and trailing blank.
-bool ParsePassRecord(std::string_view line, RunReport& report) {
-  const size_t c = line.find("C=");
-  if (c == std::string_view::npos) return false;
-  double sweeps = 0, capacitance = 0, change = 0, frequency = 0;
-  if (!ParseNumber(Trim(line.substr(0, c)), sweeps)) return false;
-  std::string_view capacitance_text, rest;
-  if (!LeadingNumber(line.substr(c + 2), capacitance, capacitance_text, rest)) return false;
-  size_t f = rest.find("F=");
-  size_t after_f = f + 2;
-  if (f == std::string_view::npos) {
-    f = rest.find("F =");
-    after_f = f + 3;
-  }
-  if (f == std::string_view::npos) return false;
-  std::string_view change_text = Trim(rest.substr(0, f));
-  if (StartsWith(change_text, "Err%=")) change_text.remove_prefix(5);
-  if (!ParseNumber(Trim(change_text), change)) return false;
-  std::string_view frequency_text, tail;
-  if (!LeadingNumber(rest.substr(after_f), frequency, frequency_text, tail) || !Trim(tail).empty()) return false;
-  report.sweeps = sweeps;
-  report.capacitance_pf = std::string(capacitance_text);
-  report.frequency_hz = std::string(frequency_text);
-  return true;
-}
-
-// The lines a converged run writes after its records; " C = X pF, between
-// LO and HI on neighbouring grids" gives the doubt.
-bool ParseConvergedLine(std::string_view line, RunReport& report) {
-  static constexpr std::string_view kPrefixes[] = {
-      " Electrostatic C=", " Gauss sphere C / electrostatic C=", " Warning: ", " No Gauss sphere figure: ",
-      " Neighbouring grids: ", " No neighbouring grid ", " F = ",
-  };
-  for (std::string_view prefix : kPrefixes)
-    if (StartsWith(line, prefix)) return true;
-  constexpr std::string_view kFigure = " C = ";
-  if (!StartsWith(line, kFigure)) return false;
-  double x = 0, low = 0, high = 0;
-  std::string_view x_text, low_text, high_text, rest;
-  if (!LeadingNumber(line.substr(kFigure.size()), x, x_text, rest) || !StartsWith(rest, " pF, between ")) return false;
-  rest.remove_prefix(std::string_view(" pF, between ").size());
-  std::string_view tail;
-  if (!LeadingNumber(rest, low, low_text, tail) || !StartsWith(tail, " and ")) return false;
-  tail.remove_prefix(5);
-  if (!LeadingNumber(tail, high, high_text, rest) || Trim(rest) != "on neighbouring grids") return false;
-  report.capacitance_low_pf = std::string(low_text);
-  report.capacitance_high_pf = std::string(high_text);
+// A pass record of the edition whose header this is, its figures numbers a
+// title can show (a record whose frequency came to "inf" has none).
+bool ReadPassRecord(std::string_view line, bool classic, RunReport& report) {
+  PassRecord record;
+  if (!(classic ? ParsePassRecord<ClassicEdition>(line, record) : ParsePassRecord<StandardEdition>(line, record)))
+    return false;
+  double value = 0;
+  if (!ParseNumber(record.C, value) || !ParseNumber(record.Err, value) || !ParseNumber(record.F, value)) return false;
+  report.sweeps = double(record.sweeps);
+  report.capacitance_pf = record.C;
+  report.frequency_hz = record.F;
   return true;
 }
 
 }  // namespace
 
 std::string UnitName(double multiplier) {
-  struct Unit {
-    double inches;
-    const char* name;
-  };
-  static constexpr Unit kUnits[] = {
-      {0.0393700787402, "mm"}, {0.393700787402, "cm"}, {1, "in"}, {12, "ft"}, {39.3700787402, "m"}};
   // The header prints the factor with six decimals (standard) or seven
   // significant digits of a 32-bit float (classic): a close match is enough.
-  for (const Unit& u : kUnits)
-    if (std::fabs(multiplier - u.inches) <= 0.002 * u.inches) return u.name;
+  for (const LengthUnit& u : kLengthUnits)
+    if (std::fabs(multiplier - u.inches) <= 0.002 * u.inches) return u.symbol;
   return "units";
 }
 
@@ -136,7 +85,9 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
   auto at = [&](long line) { return shown + " line " + std::to_string(line) + ": "; };
   std::optional<bool> bare;
   bool in_records = false;
+  bool classic_records = false;  // no grid size in the header: the classic edition wrote it
   long records = 0;
+  ConvergedFigures doubt;
   LineReader reader(file.get(), kMaxLine);
   std::string_view line;
   while (reader.Next(line)) {
@@ -145,11 +96,11 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
     if (in_records) {
       if (text.empty()) continue;
       // After a converged run's records, its doubt and no record more.
-      if ((report.converged || records > 0) && ParseConvergedLine(line, report)) {
+      if ((report.converged || records > 0) && ParseConvergedLine(line, doubt)) {
         report.converged = true;
         continue;
       }
-      if (report.converged || !ParsePassRecord(line, report)) {
+      if (report.converged || !ReadPassRecord(line, classic_records, report)) {
         error = at(n) + "not a pass record (sweeps, C=, change, F=)";
         return false;
       }
@@ -160,6 +111,7 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
       bare = text == "Bare Coil";
     } else if (StartsWith(text, "Pass")) {
       in_records = true;
+      classic_records = grid_size.line == 0;
     } else {
       for (HeaderValue& v : values) {
         if (!StartsWith(text, v.label)) continue;
@@ -220,6 +172,8 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
     return false;
   }
   report.bare = *bare;
+  report.capacitance_low_pf = doubt.C_low;
+  report.capacitance_high_pf = doubt.C_high;
   // Only the standard edition writes its array size; the classic edition's
   // fixed 14400 cells are a square of 120 a side.
   report.edition = grid_size.line != 0 ? Edition::kStandard : Edition::kClassic;

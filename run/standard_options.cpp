@@ -1,5 +1,7 @@
 #include "run/standard_options.h"
 
+#include "core/command_line.h"
+
 #ifndef COILFREQ_VERSION
 #define COILFREQ_VERSION "unknown"
 #endif
@@ -8,28 +10,23 @@ namespace coilfreq {
 
 StandardOptions ParseStandardOptions(const std::vector<std::string>& args) {
   StandardOptions o;
-  auto usage = [&o](std::string error) {
-    o.action = StandardOptions::Action::UsageError;
-    o.error = std::move(error);
-    return o;
+  CommandLineSyntax syntax;
+  syntax.options = {{.name = "converged", .take = [&o](const std::string&) {
+                       o.mode = SolveMode::Converged;
+                       return std::string();
+                     }}};
+  syntax.positional = [](const std::string& arg) {
+    return "unexpected argument '" + arg + "' (the answers are read from standard input)";
   };
-  bool options_end = false;
-  for (const std::string& arg : args) {
-    if (!options_end && arg == "--") {
-      options_end = true;
-    } else if (!options_end && arg == "--help") {
-      o.action = StandardOptions::Action::Help;
-      return o;
-    } else if (!options_end && arg == "--version") {
-      o.action = StandardOptions::Action::Version;
-      return o;
-    } else if (!options_end && arg == "--converged") {
-      o.mode = SolveMode::Converged;
-    } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
-      return usage("unrecognized option '" + arg + "'");
-    } else {
-      return usage("unexpected argument '" + arg + "' (the answers are read from standard input)");
-    }
+  const CommandLine line = ReadCommandLine(args, syntax);
+  switch (line.action) {
+    case CommandLine::Action::kRun: break;
+    case CommandLine::Action::kHelp: o.action = StandardOptions::Action::Help; break;
+    case CommandLine::Action::kVersion: o.action = StandardOptions::Action::Version; break;
+    case CommandLine::Action::kUsageError:
+      o.action = StandardOptions::Action::UsageError;
+      o.error = line.error;
+      break;
   }
   return o;
 }
@@ -56,6 +53,6 @@ std::string StandardHelp() {
          "Example: coilfreq --converged < examples/typical.txt\n";
 }
 
-std::string StandardVersion() { return std::string("coilfreq ") + COILFREQ_VERSION + "\n"; }
+std::string StandardVersion() { return VersionLine("coilfreq", COILFREQ_VERSION); }
 
 }  // namespace coilfreq

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "study/pass_record.h"
+#include "output/pass_record.h"
 
 namespace coilfreq::study {
 

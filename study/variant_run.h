@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "study/pass_record.h"
+#include "output/pass_record.h"
 
 namespace coilfreq::study {
 

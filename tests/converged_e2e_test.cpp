@@ -174,6 +174,7 @@ TEST(ConvergedProgram, CommandLineAnswersAsGnuToolsDo) {
       {{"--version"}, 0, "coilfreq ", ""},
       {{"--converged", "--help"}, 0, "Usage: coilfreq", ""},
       {{"--bogus"}, 2, "", "coilfreq: unrecognized option '--bogus'\nTry 'coilfreq --help'.\n"},
+      {{"--converged=yes"}, 2, "", "coilfreq: option '--converged' takes no value\nTry 'coilfreq --help'.\n"},
       {{"answers.txt"}, 2, "",
        "coilfreq: unexpected argument 'answers.txt' (the answers are read from standard input)\n"
        "Try 'coilfreq --help'.\n"},

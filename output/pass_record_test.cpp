@@ -1,36 +1,48 @@
-#include "study/pass_record.h"
-#include "study/study_table.h"
+#include "output/pass_record.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-namespace coilfreq::study {
+namespace coilfreq {
 namespace {
 
 TEST(PassRecord, OnlyRecordsAreRead) {
   struct Case {
+    bool classic;  // the edition whose layout the line has
     const char* line;
     bool record;
     long sweeps;
     const char* C;
     const char* F;
   } cases[] = {
-      {"  1000   C=25.44548       Err%=100.000000       F=141234.56", true, 1000, "25.44548", "141234.56"},
-      {"1234567   C=0.00000       Err%=-0.000100       F=    inf", true, 1234567, "0.00000", "inf"},
-      {"     7   C=6.12462       Err%=0.000000       F=454742.56   ", true, 7, "6.12462", "454742.56"},
+      {false, "  1000   C=25.44548       Err%=100.000000       F=141234.56", true, 1000, "25.44548", "141234.56"},
+      {false, "1234567   C=0.00000       Err%=-0.000100       F=    inf", true, 1234567, "0.00000", "inf"},
+      {false, "     7   C=6.12462       Err%=0.000000       F=454742.56   ", true, 7, "6.12462", "454742.56"},
       // The header and the converged figures' lines are not records.
-      {" Pass     Ccalc (pF)          Change            Fcalc (Hz)", false, 0, "", ""},
-      {" Electrostatic C=25.41230 pF       F=141300.10 Hz", false, 0, "", ""},
-      {"     7   C=       Err%=0.000000       F=1.00", false, 0, "", ""},
-      {"     7   C=6.1x       Err%=0.000000       F=1.00", false, 0, "", ""},
-      {"     7   C=6.1       Err%=0.000000", false, 0, "", ""},
-      {"     7   C=6.1       Err%=0.000000       F=1.00 Hz", false, 0, "", ""},
-      {"-7   C=6.1       Err%=0.000000       F=1.00", false, 0, "", ""},
+      {false, " Pass     Ccalc (pF)          Change            Fcalc (Hz)", false, 0, "", ""},
+      {false, " Electrostatic C=25.41230 pF       F=141300.10 Hz", false, 0, "", ""},
+      {false, "     7   C=       Err%=0.000000       F=1.00", false, 0, "", ""},
+      {false, "     7   C=6.1x       Err%=0.000000       F=1.00", false, 0, "", ""},
+      {false, "     7   C=6.1       Err%=0.000000", false, 0, "", ""},
+      {false, "     7   C=6.1       Err%=0.000000       F=1.00 Hz", false, 0, "", ""},
+      {false, "-7   C=6.1       Err%=0.000000       F=1.00", false, 0, "", ""},
+      // Each edition's layout is its own.
+      {false, " 1000    C= 5.854524          1.758221           F = 294163.8 ", false, 0, "", ""},
+      {true, " 1000    C= 5.854524          1.758221           F = 294163.8 ", true, 1000, "5.854524", "294163.8"},
+      {true, " 6000    C= 6.316355          8.978482E-02       F = 283205.6 ", true, 6000, "6.316355", "283205.6"},
+      {true, " 1E+07   C=-.5                0                  F = 1.5E+07 ", true, 10000000, "-.5", "1.5E+07"},
+      {true, "  1000   C=25.44548       Err%=100.000000       F=141234.56", false, 0, "", ""},
+      {true, " 1000.5  C= 5.854524          1.758221           F = 294163.8 ", false, 0, "", ""},
+      {true, "-1000    C= 5.854524          1.758221           F = 294163.8 ", false, 0, "", ""},
+      {true, " 1000    C= 5.854524          F = 294163.8 ", false, 0, "", ""},
+      {true, " 1000    C= 2O.11             1.758221           F = 294163.8 ", false, 0, "", ""},
   };
   for (const Case& c : cases) {
     PassRecord r;
-    ASSERT_EQ(ParsePassRecord(c.line, r), c.record) << c.line;
+    const bool read =
+        c.classic ? ParsePassRecord<ClassicEdition>(c.line, r) : ParsePassRecord<StandardEdition>(c.line, r);
+    ASSERT_EQ(read, c.record) << c.line;
     if (!c.record) continue;
     EXPECT_EQ(r.sweeps, c.sweeps);
     EXPECT_EQ(r.C, c.C);
@@ -54,12 +66,6 @@ TEST(PassRecord, TheLastRecordIsTheFigureAndLongLinesAreSkipped) {
   EXPECT_FALSE(ReadRunFigures(none, f, error));
   EXPECT_EQ(error, "no pass was recorded");
 }
-
-}  // namespace
-}  // namespace coilfreq::study
-
-namespace coilfreq::study {
-namespace {
 
 TEST(PassRecord, AConvergedRunsLinesAfterItsRecords) {
   std::istringstream report(
@@ -92,22 +98,11 @@ TEST(PassRecord, AConvergedRunsLinesAfterItsRecords) {
   ConvergedFigures none;
   EXPECT_TRUE(ParseConvergedLine(" No Gauss sphere figure: it reaches above the ceiling", none));
   EXPECT_EQ(none.notes, std::vector<std::string>{"No Gauss sphere figure: it reaches above the ceiling"});
+  EXPECT_TRUE(ParseConvergedLine(" No neighbouring grid with 6 cells to the secondary's radius: too large", none));
+  EXPECT_EQ(none.notes.size(), 1u);
   EXPECT_FALSE(ParseConvergedLine(" C = 25.4 pF, between x and 26 on neighbouring grids", none));
   EXPECT_EQ(none.C_low, "");
 }
 
-TEST(CsvTable, ConvergedColumnsOnlyWhenAsked) {
-  StudyRow row;
-  row.values = {"44"};
-  row.C = "25.1", row.F = "141000.00", row.passes = 2, row.sweeps = 9, row.done = true;
-  row.converged = {"24.0", "144000.00", "1.047", "25.0", "25.5", "140000.00", "141500.00", {"Warning: w"}};
-  EXPECT_EQ(CsvTable({"terminal-height"}, {row}),
-            "terminal-height,C (pF),F (Hz),passes,sweeps,warnings,seconds,status\r\n"
-            "44,25.1,141000.00,2,9,Warning: w,0.00,ok\r\n");
-  EXPECT_EQ(CsvRow(row, true), "44,25.1,141000.00,24.0,144000.00,1.047,25.0,25.5,140000.00,141500.00,2,9,Warning: w,0.00,ok");
-  row.failed = "coilfreq: gone";
-  EXPECT_EQ(CsvRow(row, true), "44,,,,,,,,,,,,,0.00,failed: coilfreq: gone");
-}
-
 }  // namespace
-}  // namespace coilfreq::study
+}  // namespace coilfreq

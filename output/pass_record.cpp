@@ -1,11 +1,12 @@
-#include "study/pass_record.h"
+#include "output/pass_record.h"
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
-namespace coilfreq::study {
+namespace coilfreq {
 
 namespace {
 
@@ -40,7 +41,8 @@ bool Take(std::string_view& s, std::string_view label) {
 
 }  // namespace
 
-bool ParsePassRecord(std::string_view s, PassRecord& record) {
+template <>
+bool ParsePassRecord<StandardEdition>(std::string_view s, PassRecord& record) {
   SkipBlanks(s);
   size_t digits = 0;
   while (digits < s.size() && std::isdigit(static_cast<unsigned char>(s[digits]))) ++digits;
@@ -53,6 +55,28 @@ bool ParsePassRecord(std::string_view s, PassRecord& record) {
   if (!Take(s, "C=") || (r.C = Number(s)).empty()) return false;
   if (!Take(s, "Err%=") || (r.Err = Number(s)).empty()) return false;
   if (!Take(s, "F=") || (r.F = Number(s)).empty()) return false;
+  SkipBlanks(s);
+  if (!s.empty()) return false;
+  record = std::move(r);
+  return true;
+}
+
+template <>
+bool ParsePassRecord<ClassicEdition>(std::string_view s, PassRecord& record) {
+  SkipBlanks(s);
+  // The count is a float the passes raise by whole sweeps: a whole number,
+  // in the classic format ("1000", "1E+07"), within what a long holds exactly.
+  const std::string_view count = Number(s);
+  double sweeps = 0;
+  if (count.empty() || std::from_chars(count.data(), count.data() + count.size(), sweeps).ec != std::errc() ||
+      !(sweeps >= 0 && sweeps <= 9007199254740992.0) || sweeps != std::floor(sweeps))
+    return false;
+  PassRecord r;
+  r.sweeps = long(sweeps);
+  if (!Take(s, "C=") || (r.C = Number(s)).empty()) return false;
+  SkipBlanks(s);
+  if ((r.Err = Number(s)).empty()) return false;
+  if (!Take(s, "F =") || (r.F = Number(s)).empty()) return false;
   SkipBlanks(s);
   if (!s.empty()) return false;
   record = std::move(r);
@@ -121,6 +145,9 @@ bool ParseConvergedLine(std::string_view line, ConvergedFigures& f) {
     f.notes.push_back(Trimmed(line));
     return true;
   }
+  // The sizes of the neighbouring grids, and why one has no figure, are said
+  // for the reader of the report; the range below is what they come to.
+  if (line.starts_with(" Neighbouring grids: ") || line.starts_with(" No neighbouring grid ")) return true;
   if (line.starts_with(" C = ")) return ParseBounds(line, "C", "pF,", f.C_low, f.C_high);
   if (line.starts_with(" F = ")) return ParseBounds(line, "F", "Hz,", f.F_low, f.F_high);
   return false;
@@ -133,7 +160,7 @@ bool ReadRunFigures(std::istream& in, RunFigures& f, std::string& error) {
   auto end_line = [&] {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     PassRecord r;
-    if (!too_long && ParsePassRecord(line, r)) {
+    if (!too_long && ParsePassRecord<StandardEdition>(line, r)) {
       f.C = r.C, f.F = r.F, f.sweeps = r.sweeps;
       ++f.passes;
     } else if (!too_long && f.passes > 0) {
@@ -162,4 +189,4 @@ bool ReadRunFigures(std::istream& in, RunFigures& f, std::string& error) {
   return true;
 }
 
-}  // namespace coilfreq::study
+}  // namespace coilfreq
