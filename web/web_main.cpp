@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "core/command_line.h"
 #include "web/server.h"
 
 #ifndef COILFREQ_VERSION
@@ -47,11 +49,6 @@ constexpr const char* kUsage =
     "\n"
     "Example: coilfreq-web --port 8090\n";
 
-int Usage(const std::string& why) {
-  std::cerr << "coilfreq-web: " << why << "\nTry 'coilfreq-web --help'.\n";
-  return 2;
-}
-
 std::string BesideSelf(const char* name) {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -82,39 +79,28 @@ void OpenBrowser(const std::string& address) {
 int WebMain(int argc, const char* const* argv) {
   ServerOptions options;
   bool open = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](const std::string& name, std::string& out) {
-      if (arg == name) {
-        if (i + 1 >= argc) return Usage("option '" + name + "' needs a value"), false;
-        out = argv[++i];
-        return true;
-      }
-      out = arg.substr(name.size() + 1);
-      return true;
-    };
-    std::string v;
-    if (arg == "--help") {
-      std::cout << kUsage;
-      return 0;
-    } else if (arg == "--version") {
-      std::cout << "coilfreq-web " << COILFREQ_VERSION << "\n";
-      return 0;
-    } else if (arg == "--open") {
-      open = true;
-    } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
-      if (!value("--port", v)) return 2;
-      char* end = nullptr;
-      const long port = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end || port < 0 || port > 65535) return Usage("invalid port '" + v + "'");
-      options.port = int(port);
-    } else if (arg == "--host" || arg.rfind("--host=", 0) == 0) {
-      if (!value("--host", v)) return 2;
-      if (v.empty()) return Usage("invalid host ''");
-      options.host = v;
-    } else {
-      return Usage("unrecognized argument '" + arg + "'");
-    }
+  CommandLineSyntax syntax;
+  syntax.options = {
+      FlagOption("open", open),
+      {.name = "port", .takes_value = true, .take = [&options](const std::string& v) {
+         const std::optional<long> port = ReadWholeNumber(v, 0, 65535);
+         if (!port) return "invalid port '" + v + "'";
+         options.port = int(*port);
+         return std::string();
+       }},
+      {.name = "host", .takes_value = true, .take = [&options](const std::string& v) {
+         if (v.empty()) return std::string("invalid host ''");
+         options.host = v;
+         return std::string();
+       }},
+  };
+  syntax.positional = [](const std::string& arg) { return "unrecognized argument '" + arg + "'"; };
+  const CommandLine line = ReadCommandLine(Arguments(argc, argv), syntax);
+  switch (line.action) {
+    case CommandLine::Action::kRun: break;
+    case CommandLine::Action::kHelp: std::cout << kUsage; return 0;
+    case CommandLine::Action::kVersion: std::cout << VersionLine("coilfreq-web", COILFREQ_VERSION); return 0;
+    case CommandLine::Action::kUsageError: std::cerr << UsageErrorLines("coilfreq-web", line.error); return 2;
   }
 
   options.runs.coilfreq = BesideSelf("coilfreq");
