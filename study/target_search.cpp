@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/answer_names.h"
 #include "core/conversion.h"
 #include "evaluation/gauss_sphere.h"
 #include "grid/rasterize.h"
@@ -13,23 +14,6 @@
 namespace coilfreq::study {
 
 namespace {
-
-float CoilParameters::*FieldOf(Question q) {
-  using C = CoilParameters;
-  switch (q) {
-    case Question::PriH: return &C::PriH;
-    case Question::PriD0: return &C::PriD0;
-    case Question::PriD: return &C::PriD;
-    case Question::PriH1: return &C::PriH1;
-    case Question::StriH: return &C::StriH;
-    case Question::StriD: return &C::StriD;
-    case Question::SecB: return &C::SecB;
-    case Question::SecL: return &C::SecL;
-    case Question::TermH: return &C::TermH;
-    case Question::TermH2: return &C::TermH2;
-    default: return nullptr;
-  }
-}
 
 // Floats of one sign ordered as their bit patterns: bisection over them
 // visits every float between two values.
@@ -48,8 +32,9 @@ float FromBits(uint32_t b) {
 
 std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, const std::string& lo,
                                         const std::string& hi) {
-  float CoilParameters::*field = FieldOf(q);
-  if (!field) return {};
+  const AnswerName& name = NameOf(q);
+  if (!name.whole_cells) return {};
+  float CoilParameters::*field = name.field;
   // The cells the whole conversion gives the answer typed as text.
   auto cells = [&](const std::string& text, bool& ok) {
     CoilParameters c;
@@ -92,10 +77,6 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
     k = got;  // a conversion that skips a count goes on from the one it gives
   }
   return positions;
-}
-
-bool MovesTheDrawing(Question q) {
-  return q == Question::TermR || q == Question::TermD || q == Question::TermR2 || q == Question::TermD2;
 }
 
 std::optional<Drawing> DrawingOf(const std::string& answers) {

@@ -29,9 +29,6 @@ struct CellPosition {
 std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, const std::string& lo,
                                         const std::string& hi);
 
-// Whether q is a terminal's size: what it changes in a run is the drawing.
-bool MovesTheDrawing(Question q);
-
 // What a run of the answers draws: the fixed points of the grid with their
 // potentials, and the Gauss sphere's radius.  With the grid's size and
 // everything else unchanged, two variants that draw the same give the same
