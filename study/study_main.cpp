@@ -27,22 +27,19 @@
 #include "study/variant_run.h"
 #include "study/vary_option.h"
 
-#ifndef COILFREQ_VERSION
-#define COILFREQ_VERSION "unknown"
-#endif
-
 namespace coilfreq::study {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string TimeStamp() {
+// The local time now, as strftime's format gives it.
+std::string LocalTime(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, format, &tm);
   return buf;
 }
 
@@ -67,15 +64,6 @@ std::string ShellWords(int argc, const char* const* argv) {
     line += '\'';
   }
   return line;
-}
-
-std::string StartTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S %z", &tm);
-  return buf;
 }
 
 std::string Label(const std::vector<const AnswerName*>& names, const std::vector<std::string>& values) {
@@ -197,7 +185,7 @@ std::string Head(int argc, const char* const* argv, const Options& options, cons
   std::ostringstream head;
   head << "command: " << ShellWords(argc, argv) << "\n"
        << "answers: " << options.answers << "\n"
-       << "started: " << StartTime() << "\n";
+       << "started: " << LocalTime("%Y-%m-%d %H:%M:%S %z") << "\n";
   const auto& size = base.text[size_t(Question::ArraySize)];
   bool size_varied = false;
   for (const Vary& v : options.varies) size_varied = size_varied || v.name->question == Question::ArraySize;
@@ -215,7 +203,7 @@ std::optional<StudyDirectory> ClaimDirectory(const Options& options, Study& stud
   if (options.out.empty()) {
     // Studies started in the same second take the next free suffix: making
     // the directory is the claim, so two cannot take the same one.
-    const std::string stem = "study-" + TimeStamp();
+    const std::string stem = "study-" + LocalTime("%Y%m%d-%H%M%S");
     for (int n = 1;; ++n) {
       study.dir = n > 1 ? stem + '-' + std::to_string(n) : stem;
       if (fs::create_directory(study.dir, ec)) break;
@@ -381,7 +369,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   const CommandLine line = ParseStudyOptions(argc, argv);
   switch (line.ask) {
     case CommandLine::Ask::Help: out << Help(); return 0;
-    case CommandLine::Ask::Version: out << kProgram << " " << COILFREQ_VERSION << "\n"; return 0;
+    case CommandLine::Ask::Version: out << kProgram << " " << Version() << "\n"; return 0;
     case CommandLine::Ask::UsageError:
       err << kProgram << ": " << line.error << "\nTry '" << kProgram << " --help'.\n";
       return 2;

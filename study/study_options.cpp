@@ -7,7 +7,13 @@
 
 #include "study/study_names.h"
 
+#ifndef COILFREQ_VERSION
+#define COILFREQ_VERSION "unknown"
+#endif
+
 namespace coilfreq::study {
+
+std::string_view Version() { return COILFREQ_VERSION; }
 
 std::string Help() {
   std::ostringstream help;

@@ -12,6 +12,8 @@
 namespace coilfreq::study {
 
 inline constexpr std::string_view kProgram = "coilfreq-study";
+// The version the study was built as, for --version and the summary.
+std::string_view Version();
 
 struct Options {
   std::string answers;  // the answers file, "-" for standard input

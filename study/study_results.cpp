@@ -7,10 +7,6 @@
 #include "study/study_picture.h"
 #include "study/variant_pool.h"
 
-#ifndef COILFREQ_VERSION
-#define COILFREQ_VERSION "unknown"
-#endif
-
 namespace coilfreq::study {
 
 namespace fs = std::filesystem;
@@ -47,7 +43,7 @@ std::string Summary(const Study& study, bool interrupted, const std::vector<std:
     else if (row.done) ++ran;
   }
   std::ostringstream s;
-  s << kProgram << " " << COILFREQ_VERSION << "\n" << study.head;
+  s << kProgram << " " << Version() << "\n" << study.head;
   s << "variants: " << study.rows.size() << " (" << ran << " run, ";
   if (same > 0) s << same << " the same grid as another, ";
   s << refused << " refused by the dialogue, " << failed << " failed)\n";

@@ -107,7 +107,7 @@ Drawing DrawingOfCells(const CoilParameters& cells) {
     if (k + 1 < drawn.size() && drawn[k + 1].i == drawn[k].i && drawn[k + 1].j == drawn[k].j) continue;
     d.points.insert(d.points.end(), {drawn[k].i, drawn[k].j, int64_t(drawn[k].V)});
   }
-  d.g0 = PlaceGaussSphere(cells).g0;
+  d.sphere_radius = PlaceGaussSphere(cells).Radius();
   return d;
 }
 
@@ -119,13 +119,10 @@ std::string GridKey(const CoilParameters& record, bool drawn) {
     // The scaled sizes differ with every value; the points they draw need not.
     const Drawing d = DrawingOfCells(c);
     for (int64_t v : d.points) add(v);
-    add(d.g0);
+    add(d.sphere_radius);
     c.TermR = c.TermD = c.TermR2 = c.TermD2 = 0;
   }
-  add(c.Acc), add(c.MultD), add(c.Mult), add(c.AcF), add(c.Bare), add(c.Ceil), add(c.Wall);
-  add(c.PriH), add(c.PriD0), add(c.PriD), add(c.PriH1), add(c.StriH), add(c.StriD);
-  add(c.SecB), add(c.SecD), add(c.SecL), add(c.SecInd);
-  add(c.TermH), add(c.TermR), add(c.TermD), add(c.TermH2), add(c.TermR2), add(c.TermD2), add(c.TermV);
+  VisitFields(c, add);
   return key;
 }
 

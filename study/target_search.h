@@ -35,7 +35,7 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
 // figures.  nullopt when the dialogue refuses the answers.
 struct Drawing {
   std::vector<int64_t> points;  // i, j and the potential's bits, in the order of i, then j
-  float g0 = 0;
+  float sphere_radius = 0;  // the Gauss sphere's, cells
   bool operator==(const Drawing&) const = default;
 };
 std::optional<Drawing> DrawingOf(const std::string& answers);
