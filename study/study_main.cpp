@@ -301,38 +301,38 @@ int SayVerdict(Study& study, VariantPool& pool, const Options& options, const st
 // digits (more than C's).  The answer is checked against the interval.
 int InductanceSearch(Study& study, VariantPool& pool, const Options& options, const Variants& variants, int jobs,
                      std::ostream& err) {
-  const Vary& v = options.varies[0];
-  const std::string interval = "[" + v.values[0] + ", " + v.values[1] + "]";
+  const Vary& vary = options.varies[0];
+  const std::string interval = "[" + vary.values[0] + ", " + vary.values[1] + "]";
   const double target = *options.target;
   err << kProgram << ": searching inductance over " << interval << " for F=" << options.target_text
       << " Hz: one run, the inductance from F = 1/(2 pi sqrt(L C))\n"
       << std::flush;
   pool.PrintHeader();
   std::string problem;
-  study.rows.push_back(variants.Row({v.values[0]}, problem));
+  study.rows.push_back(variants.Row({vary.values[0]}, problem));
   if (!pool.Run({0}, jobs)) return WriteResults(study, options, pool, err, true);
   const StudyRow& row = study.rows[0];
   std::vector<std::string> verdict;
   int status = 0;
   if (!row.refused.empty() || !row.failed.empty()) {
-    verdict.push_back("no search: the variant inductance=" + v.values[0] + " gives no figure: " +
+    verdict.push_back("no search: the variant inductance=" + vary.values[0] + " gives no figure: " +
                       (row.refused.empty() ? row.failed : row.refused));
     status = 1;
   } else {
-    const double L_run = ValueOf(v.values[0]), F_run = std::strtod(row.F.c_str(), nullptr);
+    const double L_run = ValueOf(vary.values[0]), F_run = std::strtod(row.F.c_str(), nullptr);
     const double L = L_run * (F_run / target) * (F_run / target);
     const std::string answer = DialogueText(static_cast<float>(L));
-    const double lo = ValueOf(v.values[0]), hi = ValueOf(v.values[1]);
+    const double lo = ValueOf(vary.values[0]), hi = ValueOf(vary.values[1]);
     if (L >= lo && L <= hi) {
       study.crossings.emplace_back(L, L);
       verdict.push_back("the target " + options.target_text + " Hz: inductance=" + answer + " mH, from C=" + row.C +
-                        " pF and F=" + row.F + " Hz at inductance=" + v.values[0]);
+                        " pF and F=" + row.F + " Hz at inductance=" + vary.values[0]);
     } else {
       char F_hi[32];
       std::snprintf(F_hi, sizeof F_hi, "%.2f", F_run * std::sqrt(lo / hi));
       verdict.push_back("the target " + options.target_text + " Hz lies outside the F reached over " + interval +
-                        ": from " + F_hi + " Hz at inductance=" + v.values[1] + " to " + row.F +
-                        " Hz at inductance=" + v.values[0] + "; it needs inductance=" + answer + " mH");
+                        ": from " + F_hi + " Hz at inductance=" + vary.values[1] + " to " + row.F +
+                        " Hz at inductance=" + vary.values[0] + "; it needs inductance=" + answer + " mH");
     }
   }
   verdict.push_back("1 run over " + interval);

@@ -22,17 +22,17 @@ TEST(StudyOptions, ValidLinesAreReadAsTheyAreMeant) {
                                     "--threads", "8", "--out", "res", "--keep-files", "--force", "--converged",
                                     "--svg"});
     ASSERT_EQ(line.ask, CommandLine::Ask::Study) << line.error;
-    const Options& o = line.options;
-    EXPECT_EQ(o.answers, "-");
-    ASSERT_EQ(o.varies.size(), 1u);
-    EXPECT_EQ(o.varies[0].name->name, "terminal-height");
-    EXPECT_TRUE(o.varies[0].interval);
-    EXPECT_EQ(o.target, 140000.0);
-    EXPECT_EQ(o.target_text, "140000");
-    EXPECT_EQ(o.jobs, 3);
-    EXPECT_EQ(o.threads, 8);
-    EXPECT_EQ(o.out, "res");
-    EXPECT_TRUE(o.keep && o.force && o.converged && o.svg);
+    const Options& options = line.options;
+    EXPECT_EQ(options.answers, "-");
+    ASSERT_EQ(options.varies.size(), 1u);
+    EXPECT_EQ(options.varies[0].name->name, "terminal-height");
+    EXPECT_TRUE(options.varies[0].interval);
+    EXPECT_EQ(options.target, 140000.0);
+    EXPECT_EQ(options.target_text, "140000");
+    EXPECT_EQ(options.jobs, 3);
+    EXPECT_EQ(options.threads, 8);
+    EXPECT_EQ(options.out, "res");
+    EXPECT_TRUE(options.keep && options.force && options.converged && options.svg);
   }
   {
     // After "--" a word that looks like an option is the answers file.

@@ -42,22 +42,22 @@ std::string Summary(const Study& study, bool interrupted, const std::vector<std:
     else if (!row.failed.empty()) ++failed;
     else if (row.done) ++ran;
   }
-  std::ostringstream s;
-  s << kProgram << " " << Version() << "\n" << study.head;
-  s << "variants: " << study.rows.size() << " (" << ran << " run, ";
-  if (same > 0) s << same << " the same grid as another, ";
-  s << refused << " refused by the dialogue, " << failed << " failed)\n";
+  std::ostringstream summary;
+  summary << kProgram << " " << Version() << "\n" << study.head;
+  summary << "variants: " << study.rows.size() << " (" << ran << " run, ";
+  if (same > 0) summary << same << " the same grid as another, ";
+  summary << refused << " refused by the dialogue, " << failed << " failed)\n";
   if (interrupted) {
     const std::vector<std::string> undone = Undone(study);
-    s << "interrupted: " << undone.size() << (undone.size() == 1 ? " variant" : " variants") << " did not complete"
-      << (undone.empty() ? "" : ":") << "\n";
-    for (const std::string& label : undone) s << "  " << label << "\n";
+    summary << "interrupted: " << undone.size() << (undone.size() == 1 ? " variant" : " variants")
+            << " did not complete" << (undone.empty() ? "" : ":") << "\n";
+    for (const std::string& label : undone) summary << "  " << label << "\n";
   }
   if (!verdict.empty()) {
-    s << "\n";
-    for (const std::string& line : verdict) s << line << "\n";
+    summary << "\n";
+    for (const std::string& line : verdict) summary << line << "\n";
   }
-  return s.str();
+  return summary.str();
 }
 
 // Writes text whole to the results' directory; false, said on err, when it cannot.

@@ -48,16 +48,17 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
   const float f_lo = std::strtof(lo.c_str(), nullptr), f_hi = std::strtof(hi.c_str(), nullptr);
   if (f_lo < 0) return {};
   for (float k = k_lo + 1; k <= k_hi; k += 1) {
-    // The least float whose conversion gives k cells or more.
-    uint32_t a = Bits(f_lo), b = Bits(f_hi);
-    while (b - a > 1) {
-      const uint32_t m = a + (b - a) / 2;
+    // The least float whose conversion gives k cells or more: bisection
+    // between one short of k and one that reaches it.
+    uint32_t short_of = Bits(f_lo), reaches = Bits(f_hi);
+    while (reaches - short_of > 1) {
+      const uint32_t mid = short_of + (reaches - short_of) / 2;
       bool ok;
-      if (cells(DialogueText(FromBits(m)), ok) >= k) b = m;
-      else a = m;
+      if (cells(DialogueText(FromBits(mid)), ok) >= k) reaches = mid;
+      else short_of = mid;
     }
     bool ok;
-    const float first = FromBits(b);
+    const float first = FromBits(reaches);
     const float got = cells(DialogueText(first), ok);
     // A short decimal in the same step reads better than the float's digits;
     // one rounded up past the interval's end gives way to one with more digits.
