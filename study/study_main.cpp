@@ -139,6 +139,14 @@ class Variants {
     return {};
   }
 
+  // Whether the program refuses either end of a search's interval.
+  bool AnEndIsRefused() const {
+    const Vary& v = options_.varies[0];
+    for (const std::string& end : v.values)
+      if (!CheckVariant(VariantAnswers(base_, {{v.name->question, end}}), Mode()).refused.empty()) return true;
+    return false;
+  }
+
   // An end of a search's interval that the program refuses: which, and why.
   std::string RefusedEnd() const {
     const Vary& v = options_.varies[0];
@@ -384,12 +392,10 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   Study study;
   study.head = Head(argc, argv, options, base);
   const Variants variants(options, base);
-  const Question searched = options.varies[0].name->question;
+  const bool by_inductance = options.target && options.varies[0].name->question == Question::SecInd;
   std::unique_ptr<PositionSource> positions;
-  if (options.target && searched == Question::SecInd) {
-    for (const std::string& end : options.varies[0].values)
-      if (!CheckVariant(VariantAnswers(base, {{Question::SecInd, end}}), variants.Mode()).refused.empty())
-        return Fail(err, variants.RefusedEnd());
+  if (by_inductance) {
+    if (variants.AnEndIsRefused()) return Fail(err, variants.RefusedEnd());
   } else if (options.target) {
     positions = PositionsOf(base, options.varies[0]);
     if (!positions) return Fail(err, variants.RefusedEnd());
@@ -412,7 +418,7 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   // 5. The runs, and what they found.
   VariantPool pool(study, options, out, err);
   if (!options.target) return RunAll(study, pool, options, jobs, err);
-  if (!positions) return InductanceSearch(study, pool, options, variants, jobs, err);
+  if (by_inductance) return InductanceSearch(study, pool, options, variants, jobs, err);
   return TargetSearch(study, pool, options, variants, *positions, jobs, err);
 }
 
