@@ -14,7 +14,9 @@ std::vector<int> AllowedCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    const size_t count = size_t(CPU_COUNT(&set));
+    cpus.reserve(count);
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < count; ++cpu)
       if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
   }
 #endif
