@@ -30,6 +30,16 @@ struct CoilParametersT {
   float TermV = 0;                     // volts
 };
 
+// Every field of the record in the order declared, each given to visit: for
+// whatever must see the whole record (a key that tells two records apart).
+template <class E, class Visit>
+void VisitFields(const CoilParametersT<E>& c, Visit visit) {
+  visit(c.Acc), visit(c.MultD), visit(c.Mult), visit(c.AcF), visit(c.Bare), visit(c.Ceil), visit(c.Wall);
+  visit(c.PriH), visit(c.PriD0), visit(c.PriD), visit(c.PriH1), visit(c.StriH), visit(c.StriD);
+  visit(c.SecB), visit(c.SecD), visit(c.SecL), visit(c.SecInd);
+  visit(c.TermH), visit(c.TermR), visit(c.TermD), visit(c.TermH2), visit(c.TermR2), visit(c.TermD2), visit(c.TermV);
+}
+
 using CoilParameters = CoilParametersT<StandardEdition>;
 using ClassicCoilParameters = CoilParametersT<ClassicEdition>;
 

@@ -40,24 +40,45 @@ double SecondaryRadiusCells(const CoilParametersT<E>& c) {
 // The lengths of the record and how each becomes cells: heights and most
 // diameters rounded to whole cells, the secondary's diameter and the
 // terminals' sizes scaled without rounding.  The one statement of the rule.
+// Three lengths also set the grid scale itself: the room's sides the first
+// scale (Ceil x Wall holds about Acc^2 cells) and the secondary's diameter
+// the final one (its radius a whole number of cells); changing one of them
+// moves every other length's cells with it.
 enum class CellConversion { Round, Scale };
 template <class E>
 struct LengthConversion {
   float CoilParametersT<E>::*field;
   CellConversion conversion;
+  bool sets_scale;
 };
 template <class E>
 constexpr LengthConversion<E> kLengthConversions[] = {
-    {&CoilParametersT<E>::Ceil, CellConversion::Round},   {&CoilParametersT<E>::Wall, CellConversion::Round},
-    {&CoilParametersT<E>::PriH, CellConversion::Round},   {&CoilParametersT<E>::PriD0, CellConversion::Round},
-    {&CoilParametersT<E>::PriD, CellConversion::Round},   {&CoilParametersT<E>::PriH1, CellConversion::Round},
-    {&CoilParametersT<E>::StriH, CellConversion::Round},  {&CoilParametersT<E>::StriD, CellConversion::Round},
-    {&CoilParametersT<E>::SecB, CellConversion::Round},   {&CoilParametersT<E>::SecD, CellConversion::Scale},
-    {&CoilParametersT<E>::SecL, CellConversion::Round},   {&CoilParametersT<E>::TermH, CellConversion::Round},
-    {&CoilParametersT<E>::TermR, CellConversion::Scale},  {&CoilParametersT<E>::TermD, CellConversion::Scale},
-    {&CoilParametersT<E>::TermH2, CellConversion::Round}, {&CoilParametersT<E>::TermR2, CellConversion::Scale},
-    {&CoilParametersT<E>::TermD2, CellConversion::Scale},
+    {&CoilParametersT<E>::Ceil, CellConversion::Round, true},
+    {&CoilParametersT<E>::Wall, CellConversion::Round, true},
+    {&CoilParametersT<E>::PriH, CellConversion::Round, false},
+    {&CoilParametersT<E>::PriD0, CellConversion::Round, false},
+    {&CoilParametersT<E>::PriD, CellConversion::Round, false},
+    {&CoilParametersT<E>::PriH1, CellConversion::Round, false},
+    {&CoilParametersT<E>::StriH, CellConversion::Round, false},
+    {&CoilParametersT<E>::StriD, CellConversion::Round, false},
+    {&CoilParametersT<E>::SecB, CellConversion::Round, false},
+    {&CoilParametersT<E>::SecD, CellConversion::Scale, true},
+    {&CoilParametersT<E>::SecL, CellConversion::Round, false},
+    {&CoilParametersT<E>::TermH, CellConversion::Round, false},
+    {&CoilParametersT<E>::TermR, CellConversion::Scale, false},
+    {&CoilParametersT<E>::TermD, CellConversion::Scale, false},
+    {&CoilParametersT<E>::TermH2, CellConversion::Round, false},
+    {&CoilParametersT<E>::TermR2, CellConversion::Scale, false},
+    {&CoilParametersT<E>::TermD2, CellConversion::Scale, false},
 };
+
+// How a field of the record becomes cells; nullptr for one that is no length.
+template <class E>
+constexpr const LengthConversion<E>* FindLengthConversion(float CoilParametersT<E>::*field) {
+  for (const LengthConversion<E>& lc : kLengthConversions<E>)
+    if (lc.field == field) return &lc;
+  return nullptr;
+}
 
 // Rewrites every length of the record in cells at its grid scale AcF.  Each
 // field is converted from its own value alone, so converting them all after

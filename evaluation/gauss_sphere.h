@@ -13,6 +13,7 @@ struct GaussSphere {
   float Htot = 0;    // top of the coil assembly, cells
   float g0 = 0;      // radius, a whole number of cells
   float y_zero = 0;  // centre height: half a cell between two rows
+  float Radius() const { return g0; }
 };
 
 // PriH + g0 + 0.5, stored as a float.

@@ -18,8 +18,9 @@ struct Known {
   double F;
 };
 
+// Two points on either side of the target, lo before hi, closing in on it.
 struct Bracket {
-  Known a, b;
+  Known lo, hi;
   bool stopped = false;
 };
 
@@ -117,7 +118,7 @@ SearchOutcome FindCrossings(const SearchSpace& space, const SearchPoint& lo, con
     std::vector<size_t> of;
     for (size_t i = 0; i < brackets.size(); ++i) {
       if (brackets[i].stopped) continue;
-      std::vector<SearchPoint> mid = space.Between(brackets[i].a.point, brackets[i].b.point, 1);
+      std::vector<SearchPoint> mid = space.Between(brackets[i].lo.point, brackets[i].hi.point, 1);
       if (mid.empty()) continue;
       mids.push_back(mid.front());
       of.push_back(i);
@@ -128,20 +129,21 @@ SearchOutcome FindCrossings(const SearchSpace& space, const SearchPoint& lo, con
       return finish();
     }
     for (size_t m = 0; m < mids.size(); ++m) {
-      Bracket& b = brackets[of[m]];
+      Bracket& bracket = brackets[of[m]];
       if (!F[m]) {
-        b.stopped = true;
+        bracket.stopped = true;
         if (out.end == SearchOutcome::End::Done) {
           out.end = SearchOutcome::End::Stopped;
           out.no_figure = mids[m].value;
         }
         continue;
       }
-      (above(*F[m]) == above(b.a.F) ? b.a : b.b) = Known{mids[m], *F[m]};
+      (above(*F[m]) == above(bracket.lo.F) ? bracket.lo : bracket.hi) = Known{mids[m], *F[m]};
     }
   }
-  for (const Bracket& b : brackets)
-    if (!b.stopped) out.crossings.push_back({b.a.point, b.b.point, b.a.F, b.b.F});
+  for (const Bracket& bracket : brackets)
+    if (!bracket.stopped)
+      out.crossings.push_back({bracket.lo.point, bracket.hi.point, bracket.lo.F, bracket.hi.F});
   return finish();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/answer_names.h"
 #include "core/conversion.h"
 #include "evaluation/gauss_sphere.h"
 #include "grid/rasterize.h"
@@ -13,23 +14,6 @@
 namespace coilfreq::study {
 
 namespace {
-
-float CoilParameters::*FieldOf(Question q) {
-  using C = CoilParameters;
-  switch (q) {
-    case Question::PriH: return &C::PriH;
-    case Question::PriD0: return &C::PriD0;
-    case Question::PriD: return &C::PriD;
-    case Question::PriH1: return &C::PriH1;
-    case Question::StriH: return &C::StriH;
-    case Question::StriD: return &C::StriD;
-    case Question::SecB: return &C::SecB;
-    case Question::SecL: return &C::SecL;
-    case Question::TermH: return &C::TermH;
-    case Question::TermH2: return &C::TermH2;
-    default: return nullptr;
-  }
-}
 
 // Floats of one sign ordered as their bit patterns: bisection over them
 // visits every float between two values.
@@ -48,8 +32,9 @@ float FromBits(uint32_t b) {
 
 std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, const std::string& lo,
                                         const std::string& hi) {
-  float CoilParameters::*field = FieldOf(q);
-  if (!field) return {};
+  const AnswerName& name = NameOf(q);
+  if (!name.whole_cells) return {};
+  float CoilParameters::*field = name.field;
   // The cells the whole conversion gives the answer typed as text.
   auto cells = [&](const std::string& text, bool& ok) {
     CoilParameters c;
@@ -63,16 +48,17 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
   const float f_lo = std::strtof(lo.c_str(), nullptr), f_hi = std::strtof(hi.c_str(), nullptr);
   if (f_lo < 0) return {};
   for (float k = k_lo + 1; k <= k_hi; k += 1) {
-    // The least float whose conversion gives k cells or more.
-    uint32_t a = Bits(f_lo), b = Bits(f_hi);
-    while (b - a > 1) {
-      const uint32_t m = a + (b - a) / 2;
+    // The least float whose conversion gives k cells or more: bisection
+    // between one short of k and one that reaches it.
+    uint32_t short_of = Bits(f_lo), reaches = Bits(f_hi);
+    while (reaches - short_of > 1) {
+      const uint32_t mid = short_of + (reaches - short_of) / 2;
       bool ok;
-      if (cells(DialogueText(FromBits(m)), ok) >= k) b = m;
-      else a = m;
+      if (cells(DialogueText(FromBits(mid)), ok) >= k) reaches = mid;
+      else short_of = mid;
     }
     bool ok;
-    const float first = FromBits(b);
+    const float first = FromBits(reaches);
     const float got = cells(DialogueText(first), ok);
     // A short decimal in the same step reads better than the float's digits;
     // one rounded up past the interval's end gives way to one with more digits.
@@ -92,10 +78,6 @@ std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, con
     k = got;  // a conversion that skips a count goes on from the one it gives
   }
   return positions;
-}
-
-bool MovesTheDrawing(Question q) {
-  return q == Question::TermR || q == Question::TermD || q == Question::TermR2 || q == Question::TermD2;
 }
 
 std::optional<Drawing> DrawingOf(const std::string& answers) {
@@ -126,7 +108,7 @@ Drawing DrawingOfCells(const CoilParameters& cells) {
     if (k + 1 < drawn.size() && drawn[k + 1].i == drawn[k].i && drawn[k + 1].j == drawn[k].j) continue;
     d.points.insert(d.points.end(), {drawn[k].i, drawn[k].j, int64_t(drawn[k].V)});
   }
-  d.g0 = PlaceGaussSphere(cells).g0;
+  d.sphere_radius = PlaceGaussSphere(cells).Radius();
   return d;
 }
 
@@ -138,13 +120,10 @@ std::string GridKey(const CoilParameters& record, bool drawn) {
     // The scaled sizes differ with every value; the points they draw need not.
     const Drawing d = DrawingOfCells(c);
     for (int64_t v : d.points) add(v);
-    add(d.g0);
+    add(d.sphere_radius);
     c.TermR = c.TermD = c.TermR2 = c.TermD2 = 0;
   }
-  add(c.Acc), add(c.MultD), add(c.Mult), add(c.AcF), add(c.Bare), add(c.Ceil), add(c.Wall);
-  add(c.PriH), add(c.PriD0), add(c.PriD), add(c.PriH1), add(c.StriH), add(c.StriD);
-  add(c.SecB), add(c.SecD), add(c.SecL), add(c.SecInd);
-  add(c.TermH), add(c.TermR), add(c.TermD), add(c.TermH2), add(c.TermR2), add(c.TermD2), add(c.TermV);
+  VisitFields(c, add);
   return key;
 }
 

@@ -29,16 +29,13 @@ struct CellPosition {
 std::vector<CellPosition> CellPositions(const BaseAnswers& base, Question q, const std::string& lo,
                                         const std::string& hi);
 
-// Whether q is a terminal's size: what it changes in a run is the drawing.
-bool MovesTheDrawing(Question q);
-
 // What a run of the answers draws: the fixed points of the grid with their
 // potentials, and the Gauss sphere's radius.  With the grid's size and
 // everything else unchanged, two variants that draw the same give the same
 // figures.  nullopt when the dialogue refuses the answers.
 struct Drawing {
   std::vector<int64_t> points;  // i, j and the potential's bits, in the order of i, then j
-  float g0 = 0;
+  float sphere_radius = 0;  // the Gauss sphere's, cells
   bool operator==(const Drawing&) const = default;
 };
 std::optional<Drawing> DrawingOf(const std::string& answers);

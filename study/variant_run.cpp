@@ -132,17 +132,6 @@ double ResidentBytes(pid_t pid) {
   return resident * double(::sysconf(_SC_PAGE_SIZE));
 }
 
-std::vector<int> AllowedCpus() {
-  std::vector<int> cpus;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  }
-  return cpus;
-}
-
 std::vector<std::vector<int>> ShareCpus(const std::vector<int>& cpus, int jobs) {
   std::vector<std::vector<int>> shares(size_t(jobs > 0 ? jobs : 1));
   const size_t n = shares.size();

@@ -68,9 +68,9 @@ double AddressSpaceLimit();
 // The resident bytes of a process; 0 when they cannot be read.
 double ResidentBytes(pid_t pid);
 
-// The processors this process may run on.
-std::vector<int> AllowedCpus();
-// Splits cpus into parts of nearly equal size, one per job.
+// Splits cpus (those the study may use, core's AllowedCpus) into parts of
+// nearly equal size, one per job; with more jobs than processors, one each
+// in turn.
 std::vector<std::vector<int>> ShareCpus(const std::vector<int>& cpus, int jobs);
 
 }  // namespace coilfreq::study

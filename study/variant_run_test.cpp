@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace coilfreq::study {
 namespace {
@@ -46,6 +47,23 @@ TEST(ErrorTail, TheLastLineThatSaysSomething) {
     for (const std::string& part : c.parts) tail.Append(part);
     EXPECT_EQ(tail.LastLine(), c.last);
   }
+}
+
+TEST(ShareCpus, EachJobHasANearlyEqualShareInOrder) {
+  struct Case {
+    std::vector<int> cpus;
+    int jobs;
+    std::vector<std::vector<int>> shares;
+  } cases[] = {
+      {{0, 1, 2, 3}, 1, {{0, 1, 2, 3}}},
+      {{0, 1, 2, 3}, 2, {{0, 1}, {2, 3}}},
+      {{0, 1, 2, 3, 4}, 2, {{0, 1}, {2, 3, 4}}},
+      {{2, 5, 7, 8, 9, 11, 12}, 3, {{2, 5}, {7, 8}, {9, 11, 12}}},  // a taskset's mask, gaps and all
+      {{4, 6}, 5, {{4}, {6}, {4}, {6}, {4}}},                      // more jobs than processors: in turn
+      {{0, 1}, 0, {{0, 1}}},                                         // no jobs asked: one
+      {{}, 2, {{}, {}}},                                             // nothing known: no pinning
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShareCpus(c.cpus, c.jobs), c.shares) << c.cpus.size() << " " << c.jobs;
 }
 
 }  // namespace

@@ -9,10 +9,9 @@ namespace coilfreq::web {
 using json = nlohmann::json;
 
 bool Searchable(const AnswerName& name) {
-  // Every length but the room's, and the secondary's diameter, which the
-  // conversion scales without rounding and the grid does not draw as an outline.
-  return name.length && name.question != Question::Ceil && name.question != Question::Wall &&
-         name.question != Question::SecD;
+  // Every length but those that set the grid scale (the room's, and the
+  // secondary's diameter): a staircase of whole cells or of a drawing.
+  return name.whole_cells || name.drawn;
 }
 
 namespace {

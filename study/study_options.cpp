@@ -1,0 +1,265 @@
+#include "study/study_options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "study/study_names.h"
+
+#ifndef COILFREQ_VERSION
+#define COILFREQ_VERSION "unknown"
+#endif
+
+namespace coilfreq::study {
+
+std::string_view Version() { return COILFREQ_VERSION; }
+
+std::string Help() {
+  std::ostringstream help;
+  help << "usage: coilfreq-study ANSWERS --vary NAME=FROM:TO:STEP|NAME=V1,V2,... [--vary ...]\n"
+       "                      [--target-frequency HZ] [--jobs N] [--threads N] [--out DIR] [--force]\n"
+       "                      [--keep-files] [--converged] [--svg]\n"
+       "\n"
+       "Runs the standard edition coilfreq (found beside this program) on the coil of ANSWERS,\n"
+       "a coilfreq answers file as in the examples ('-' for standard input; # begins a comment\n"
+       "to the line's end, and comments and blank lines are passed over), once for every value\n"
+       "of the answers varied:\n"
+       "one --vary gives a line study, two to four every combination of their values.  Each\n"
+       "variant is checked with the program's own dialogue first; one it would refuse is a\n"
+       "row with its message and is not run.\n"
+       "The variants run side by side, each on its share of the processors.\n"
+       "\n"
+       "Options:\n"
+       "  --vary NAME=FROM:TO:STEP   FROM, FROM+STEP, ... up to TO\n"
+       "  --vary NAME=V1,V2,...      the values given\n"
+       "  --target-frequency HZ      with one --vary NAME=LO:HI of a height or size of the coil's\n"
+       "                             parts ([whole cells] or [drawn] below): every pair of\n"
+       "                             neighbouring values in [LO, HI] whose F bracket HZ, found\n"
+       "                             by bisection over the steps the grid takes (where F turns\n"
+       "                             inside the interval, on both sides of its turn); with\n"
+       "                             --vary inductance=LO:HI one run, and the inductance from\n"
+       "                             F = 1/(2 pi sqrt(L C)), checked to lie in [LO, HI]\n"
+       "  --jobs N                   variants at a time (default: one per processor the study\n"
+       "                             may use, at most one per variant); the processors are\n"
+       "                             shared among them, each run pinned to its share; a variant\n"
+       "                             starts only when its grid's memory fits beside those\n"
+       "                             running (else it runs alone)\n"
+       "  --threads N                the processors the study may use in all: the first N of\n"
+       "                             those it is allowed (default: all it is allowed, which an\n"
+       "                             affinity mask such as taskset's limits)\n"
+       "  --out DIR                  where the results go (default: a new study-DATE-TIME, with\n"
+       "                             -2, -3, ... when that is taken), named at the start; one\n"
+       "                             study at a time writes there\n"
+       "  --keep-files               keep each variant's files in DIR/NAME=VALUE[,NAME=VALUE]/\n"
+       "  --force                    write into a DIR that is not empty: what an earlier study\n"
+       "                             made there is replaced, anything else is left as it is\n"
+       "  --converged                run each variant as coilfreq --converged (the grid's own\n"
+       "                             fixed point); the table gains the electrostatic C and F,\n"
+       "                             the ratio of the figure to it and the figure's bounds on\n"
+       "                             the neighbouring grids, the picture draws those bounds as\n"
+       "                             a band, and a target search uses the converged figure\n"
+       "  --svg                      study.svg instead of study.png\n"
+       "  --help, --version\n"
+       "\n"
+       "Results: DIR/study.csv (the varied values, C (pF), F (Hz), passes, sweeps, warnings,\n"
+       "seconds, status); DIR/study.txt, what was asked (command, answers file, version,\n"
+       "start, array size), how many variants ran, were refused or failed, and a search's\n"
+       "verdict; and study.png: F and C against the first varied answer, one curve per\n"
+       "combination of the others (with more than eight, a pair of panels per combination\n"
+       "of the third and fourth, one curve per value of the second).\n"
+       "Standard output is the CSV table alone, rows in the order of the table as they\n"
+       "complete (one header line, LF line ends), for a pipe or a file; counts, progress,\n"
+       "a search's verdict and every message go to standard error.\n"
+       "\n"
+       "Names (the question each answers, and its unit):\n";
+  for (const AnswerName& n : AnswerNames()) {
+    help << "  " << n.name << std::string(26 - n.name.size(), ' ') << QuestionLine(n.question) << " ("
+      << n.unit << ")" << (n.whole_cells ? " [whole cells]" : n.drawn ? " [drawn]" : "") << "\n";
+  }
+  help << "A bare coil is asked no terminal questions: varying a terminal answer needs a\n"
+       "terminated coil (or, with coil-type varied too, it changes the terminated variants only).\n"
+       "\n"
+       "Example:\n"
+       "  coilfreq-study examples/typical.txt --vary terminal-height=40:56:4 --vary toroid-diameter=12,16,20\n"
+       "  coilfreq-study examples/typical.txt --vary terminal-height=40:60 --target-frequency 140000\n";
+  return help.str();
+}
+
+namespace {
+
+CommandLine Refuse(std::string error) {
+  CommandLine line;
+  line.ask = CommandLine::Ask::UsageError;
+  line.error = std::move(error);
+  return line;
+}
+
+// A whole number from 1 to 4096 for --jobs or --threads; empty when it is one.
+std::string ReadCount(const std::string& option, const std::string& text, int& count) {
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || n < 1 || n > 4096)
+    return option + " " + text + ": expected a whole number from 1 to 4096";
+  count = int(n);
+  return {};
+}
+
+// A --vary, checked against those before it; empty when it is taken.
+std::string AddVary(const std::string& value, Options& options) {
+  Vary vary;
+  if (std::string problem = ParseVary(value, vary); !problem.empty()) return problem;
+  for (const Vary& other : options.varies)
+    if (other.name == vary.name) return "--vary " + std::string(vary.name->name) + " is given twice";
+  std::set<double> seen;
+  for (const std::string& s : vary.values)
+    if (!vary.interval && !seen.insert(ValueOf(s)).second)
+      return "--vary " + value + ": the value " + s + " is given twice";
+  options.varies.push_back(vary);
+  return {};
+}
+
+// The options' values as given, before they are checked together.
+struct Given {
+  std::vector<std::string> positional;
+  std::optional<std::string> jobs, threads, target;
+};
+
+// Reads the words in order: flags, options with a value and the answers file.
+CommandLine ReadWords(int argc, const char* const* argv, Given& given) {
+  CommandLine line;
+  Options& options = line.options;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      given.positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") return CommandLine{CommandLine::Ask::Help, {}, {}};
+    if (arg == "--version") return CommandLine{CommandLine::Ask::Version, {}, {}};
+    if (arg == "--keep-files" || arg == "--converged" || arg == "--force" || arg == "--svg") {
+      bool& flag = arg == "--keep-files" ? options.keep
+                   : arg == "--converged" ? options.converged
+                   : arg == "--force"     ? options.force
+                                          : options.svg;
+      flag = true;
+      continue;
+    }
+    // Options with a value: --name=VALUE or --name VALUE.
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    if (name != "--vary" && name != "--target-frequency" && name != "--jobs" && name != "--threads" && name != "--out")
+      return Refuse("unknown option '" + arg + "'");
+    std::string value;
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return Refuse("option '" + name + "' needs a value");
+    }
+    if (name == "--vary") {
+      if (std::string problem = AddVary(value, options); !problem.empty()) return Refuse(problem);
+    } else if (name == "--target-frequency") {
+      given.target = value;
+    } else if (name == "--jobs") {
+      given.jobs = value;
+    } else if (name == "--threads") {
+      given.threads = value;
+    } else {
+      if (value.empty()) return Refuse("--out needs a directory");
+      options.out = value;
+    }
+  }
+  return line;
+}
+
+// The answers a target search can take: those whose F is a staircase of the
+// grid's steps, and the inductance, which has its closed form.
+bool Searchable(const AnswerName& name) {
+  return name.whole_cells || name.drawn || name.question == Question::SecInd;
+}
+
+// A target search's own conditions; empty when they hold.
+std::string CheckTarget(const std::string& text, Options& options) {
+  char* end = nullptr;
+  const double t = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(t) || !(t > 0))
+    return "--target-frequency " + text + ": expected a frequency in Hz above 0";
+  options.target = t;
+  options.target_text = text;
+  if (options.varies.size() != 1 || !options.varies[0].interval)
+    return "--target-frequency needs exactly one --vary NAME=LO:HI";
+  const Vary& vary = options.varies[0];
+  if (!Searchable(*vary.name)) {
+    std::string names;
+    for (const AnswerName& n : AnswerNames())
+      if (Searchable(n)) names += (names.empty() ? "" : ", ") + std::string(n.name);
+    return "--target-frequency: " + std::string(vary.name->name) +
+           " is not a height or size of the coil's parts at a fixed grid, nor the inductance; search one of " + names;
+  }
+  // A first terminal at height 0 stands at the top of the winding, not at
+  // the floor: the interval's cells would not rise with its values.
+  if (vary.name->question == Question::TermH && ValueOf(vary.values[0]) == 0)
+    return "--vary terminal-height=" + vary.values[0] + ":" + vary.values[1] +
+           ": a height of 0 puts the terminal at the top of the winding; begin the interval above 0";
+  return {};
+}
+
+// The words checked together; empty when they make a study.
+std::string CheckTogether(const Given& given, Options& options) {
+  if (given.positional.empty()) return "no answers file given";
+  if (given.positional.size() > 1) return "one answers file only ('" + given.positional[1] + "' is a second)";
+  options.answers = given.positional[0];
+  if (options.varies.empty()) return "no --vary given";
+  if (options.varies.size() > kMaxVaries)
+    return "at most " + std::to_string(kMaxVaries) + " --vary (" + std::to_string(options.varies.size()) + " given)";
+  if (options.varies.size() > 1) {
+    // Every combination of the values: counted without overflow.
+    size_t count = 1;
+    std::string which;
+    for (const Vary& v : options.varies) {
+      which += (which.empty() ? "" : " and ") + std::string(v.name->name);
+      count = count > kMaxVariants ? count : count * v.values.size();
+    }
+    if (count > kMaxVariants)
+      return "--vary " + which + ": too many variants (" +
+             (count > kMaxVariants * 1000 ? std::string("more than ") + std::to_string(kMaxVariants * 1000)
+                                          : std::to_string(count)) +
+             ", at most " + std::to_string(kMaxVariants) + ")";
+  }
+  if (given.jobs)
+    if (std::string problem = ReadCount("--jobs", *given.jobs, options.jobs); !problem.empty()) return problem;
+  if (given.threads)
+    if (std::string problem = ReadCount("--threads", *given.threads, options.threads); !problem.empty())
+      return problem;
+  if (given.target) return CheckTarget(*given.target, options);
+  for (const Vary& v : options.varies)
+    if (v.interval)
+      return "--vary " + std::string(v.name->name) + "=" + v.values[0] + ":" + v.values[1] +
+             ": a range needs a STEP (FROM:TO:STEP) unless --target-frequency is given";
+  return {};
+}
+
+}  // namespace
+
+CommandLine ParseStudyOptions(int argc, const char* const* argv) {
+  Given given;
+  CommandLine line = ReadWords(argc, argv, given);
+  if (line.ask != CommandLine::Ask::Study) return line;
+  if (std::string problem = CheckTogether(given, line.options); !problem.empty()) return Refuse(problem);
+  return line;
+}
+
+bool VariesUnits(const Options& options) {
+  for (const Vary& v : options.varies)
+    if (v.name->question == Question::Units) return true;
+  return false;
+}
+
+}  // namespace coilfreq::study

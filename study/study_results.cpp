@@ -1,0 +1,119 @@
+#include "study/study_results.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "output/text_file.h"
+#include "study/study_picture.h"
+#include "study/variant_pool.h"
+
+namespace coilfreq::study {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Undone(const Study& study) {
+  std::vector<std::string> undone;
+  for (const StudyRow& row : study.rows)
+    if (!row.done) undone.push_back(row.label);
+  return undone;
+}
+
+// Stopped: the variants that did not complete are named.
+void SayUndone(const Study& study, std::ostream& err) {
+  const std::vector<std::string> undone = Undone(study);
+  if (undone.empty()) return;
+  constexpr size_t kNamed = 20;
+  err << kProgram << ": interrupted: " << undone.size() << " of " << study.rows.size()
+      << (study.rows.size() == 1 ? " variant" : " variants") << " did not complete: ";
+  for (size_t i = 0; i < undone.size() && i < kNamed; ++i) err << (i ? ", " : "") << undone[i];
+  if (undone.size() > kNamed) err << " and " << undone.size() - kNamed << " more (study.txt names them all)";
+  err << "\n";
+}
+
+// What the study was and what it found, for the reader who opens its
+// directory later: the table alone does not say what was asked.
+std::string Summary(const Study& study, bool interrupted, const std::vector<std::string>& verdict) {
+  size_t refused = 0, failed = 0, ran = 0, same = 0;
+  for (const StudyRow& row : study.rows) {
+    if (!row.refused.empty()) ++refused;
+    else if (!row.same_as.empty()) same += row.done ? 1 : 0;
+    else if (!row.failed.empty()) ++failed;
+    else if (row.done) ++ran;
+  }
+  std::ostringstream summary;
+  summary << kProgram << " " << Version() << "\n" << study.head;
+  summary << "variants: " << study.rows.size() << " (" << ran << " run, ";
+  if (same > 0) summary << same << " the same grid as another, ";
+  summary << refused << " refused by the dialogue, " << failed << " failed)\n";
+  if (interrupted) {
+    const std::vector<std::string> undone = Undone(study);
+    summary << "interrupted: " << undone.size() << (undone.size() == 1 ? " variant" : " variants")
+            << " did not complete" << (undone.empty() ? "" : ":") << "\n";
+    for (const std::string& label : undone) summary << "  " << label << "\n";
+  }
+  if (!verdict.empty()) {
+    summary << "\n";
+    for (const std::string& line : verdict) summary << line << "\n";
+  }
+  return summary.str();
+}
+
+// Writes text whole to the results' directory; false, said on err, when it cannot.
+bool WriteWhole(const Study& study, const std::string& name, const std::string& text, std::ostream& err) {
+  TextFile file = TextFile::Create((fs::path(study.dir) / name).string());
+  file.Write(text);
+  if (file.Close()) return true;
+  err << kProgram << ": " << file.Error() << "\n";
+  return false;
+}
+
+bool WritePicture(const Study& study, const Options& options, std::ostream& err) {
+  PictureAxes axes;
+  axes.x_label = study.names[0];
+  axes.curve_names.assign(study.names.begin() + 1, study.names.end());
+  axes.target = options.target;
+  axes.crossings = study.crossings;
+  axes.title = "coilfreq-study: " + fs::path(options.answers).filename().string();
+  std::string error;
+  const std::string picture = (fs::path(study.dir) / (options.svg ? "study.svg" : "study.png")).string();
+  if (WriteStudyPicture(picture, options.svg, axes, study.rows, error)) return true;
+  err << kProgram << ": " << error << "\n";
+  return false;
+}
+
+}  // namespace
+
+int WriteResults(const Study& study, const Options& options, VariantPool& pool, std::ostream& err, bool interrupted,
+                 const std::vector<std::string>& verdict) {
+  // A reader of the table that went away ends the study with the status
+  // of a broken pipe, whether it was noticed while runs were under way or after.
+  int status = g_interrupted ? 128 + g_interrupted : interrupted ? 128 + SIGINT : 0;
+  if (interrupted) {
+    pool.PrintDoneRows();
+    SayUndone(study, err);
+  }
+  if (!WriteWhole(study, "study.txt", Summary(study, interrupted, verdict), err)) status = 1;
+  if (!WriteWhole(study, "study.csv", CsvTable(study.names, study.rows, options.converged), err)) status = 1;
+  if (!WritePicture(study, options, err)) status = 1;
+  std::error_code ec;
+  fs::remove_all(study.work, ec);
+  // A variant whose run failed (not one the dialogue refuses, which is an
+  // answer) is a study that did not do all it was asked: the table says
+  // which and why, and the exit status says so too.
+  size_t failed = 0, ran = 0;
+  for (const StudyRow& row : study.rows) {
+    if (!row.same_as.empty()) continue;  // its run is counted once
+    failed += row.failed.empty() ? 0 : 1;
+    ran += row.refused.empty() ? 1 : 0;
+  }
+  if (failed > 0 && !interrupted) {
+    err << kProgram << ": " << failed << " of " << ran << (ran == 1 ? " run" : " runs")
+        << " failed; the table's status column says how\n";
+    if (status == 0) status = 1;
+  }
+  return status;
+}
+
+}  // namespace coilfreq::study

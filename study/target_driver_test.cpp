@@ -1,0 +1,180 @@
+#include "study/target_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace coilfreq::study {
+namespace {
+
+// A terminal's height over positions 0..count-1: the value 40 + i inches, at
+// 89 + i cells.
+std::vector<CellPosition> Heights(size_t count) {
+  std::vector<CellPosition> positions;
+  for (size_t i = 0; i < count; ++i) positions.push_back({std::to_string(40 + i), float(89 + i)});
+  return positions;
+}
+
+// The study's side without processes: each row's F from its value, rows of
+// the values in refused given no figure.
+struct FakeStudy {
+  std::function<double(size_t)> F_at;  // of the position, value - 40
+  std::set<std::string> refused;
+  std::vector<StudyRow> rows;
+  std::multiset<std::string> ran;
+  TargetVerdict Search(const PositionSource& source, const Vary& vary, const char* target, bool run_every = false) {
+    TargetQuestion question{&vary, std::strtod(target, nullptr), target, run_every};
+    SearchRows study{rows,
+                     [&](const std::string& value) {
+                       StudyRow row;
+                       row.values = {value};
+                       if (refused.count(value)) row.refused = "The value is refused!";
+                       return row;
+                     },
+                     [&](const std::vector<size_t>& which) {
+                       for (size_t r : which) {
+                         StudyRow& row = rows[r];
+                         ran.insert(row.values[0]);
+                         row.done = true;
+                         if (!row.refused.empty()) continue;
+                         char F[32];
+                         std::snprintf(F, sizeof F, "%.2f", F_at(size_t(std::stol(row.values[0]) - 40)));
+                         row.F = F;
+                       }
+                       return true;
+                     }};
+    return SearchTarget(source, question, study);
+  }
+};
+
+Vary Interval(const char* name, size_t count) {
+  return Vary{FindAnswerName(name), {"40", std::to_string(40 + count - 1)}, true};
+}
+
+// F against a terminal's height as the typical coil has it: a peak of 143889
+// at positions 43 to 45, 139000 at 0 and 124336 at 89.
+double Peak(size_t i) {
+  if (i >= 43 && i <= 45) return 143889;
+  if (i < 43) return 143889 - (43.0 - double(i)) * (43.0 - double(i)) * 2.65;
+  return 143889 - (double(i) - 45) * (double(i) - 45) * 10.0;
+}
+
+TEST(TargetDriver, EndsOnEitherSideGiveOneCrossingBetweenNeighbouringPositions) {
+  const CellSource source(Heights(45));
+  const Vary vary = Interval("terminal-height", 45);
+  FakeStudy study{[](size_t i) { return 1000.0 - double(i); }, {}, {}, {}};
+  const TargetVerdict verdict = study.Search(source, vary, "979.5");
+  EXPECT_FALSE(verdict.interrupted);
+  EXPECT_EQ(verdict.status, 0);
+  EXPECT_EQ(verdict.lines,
+            (std::vector<std::string>{"the target 979.5 Hz lies between terminal-height=60 (109 cells) with F=980.00 "
+                                      "Hz and terminal-height=61 (110 cells) with F=979.00 Hz; nearest: "
+                                      "terminal-height=60",
+                                      "8 runs for 45 cell positions of terminal-height over [40, 84]"}));
+  EXPECT_EQ(verdict.crossings, (std::vector<std::pair<double, double>>{{60, 61}}));
+  for (const std::string& value : study.ran) EXPECT_EQ(study.ran.count(value), 1u) << value << " run twice";
+  EXPECT_EQ(SearchAnnouncement(source, TargetQuestion{&vary, 979.5, "979.5", false}),
+            "searching terminal-height over [40, 84] (45 cell positions) for F=979.5 Hz");
+}
+
+TEST(TargetDriver, APeakBetweenTheProbesGivesBothCrossingsOrIsOutOfReach) {
+  const CellSource source(Heights(90));
+  const Vary vary = Interval("terminal-height", 90);
+  struct Case {
+    const char* target;
+    bool run_every;
+    size_t crossings;
+    const char* out_of_reach;  // the line, where the target lies beyond the peak
+  } cases[] = {
+      {"143500", false, 2, nullptr},
+      {"143500", true, 2, nullptr},
+      // A few probes, refined round the best until the peak lies between
+      // neighbours; or every position.
+      {"150000", false, 0,
+       "the target 150000 Hz lies outside the F reached over [40, 129] at the 18 positions run (F's turn found "
+       "between neighbouring positions): from 124529.00 Hz at terminal-height=129 (178 cells) to 143889.00 Hz at "
+       "terminal-height=83 (132 cells)"},
+      {"150000", true, 0,
+       "the target 150000 Hz lies outside the F reached over [40, 129] at the 90 positions run (every position): "
+       "from 124529.00 Hz at terminal-height=129 (178 cells) to 143889.00 Hz at terminal-height=83 (132 cells)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + (c.run_every ? " every position" : " refined"));
+    FakeStudy study{Peak, {}, {}, {}};
+    const TargetVerdict verdict = study.Search(source, vary, c.target, c.run_every);
+    ASSERT_EQ(verdict.lines.size(), (c.crossings > 0 ? c.crossings : 1) + 1);
+    ASSERT_EQ(verdict.crossings.size(), c.crossings);
+    const double target = std::strtod(c.target, nullptr);
+    for (const auto& [lo, hi] : verdict.crossings) {
+      EXPECT_EQ(hi, lo + 1);  // neighbouring positions
+      EXPECT_NE(Peak(size_t(lo - 40)) >= target, Peak(size_t(hi - 40)) >= target);
+    }
+    if (c.out_of_reach) {
+      EXPECT_EQ(verdict.lines[0], c.out_of_reach);
+    }
+    EXPECT_EQ(verdict.lines.back(),
+              std::to_string(study.rows.size()) + " runs for 90 cell positions of terminal-height over [40, 129]");
+    EXPECT_EQ(study.rows.size(), c.run_every ? 90u : study.ran.size());
+  }
+}
+
+TEST(TargetDriver, AVariantWithoutFigureEndsTheSearchAndIsNamed) {
+  const CellSource source(Heights(45));
+  const Vary vary = Interval("terminal-height", 45);
+  auto falling = [](size_t i) { return 1000.0 - double(i); };
+  {
+    FakeStudy study{falling, {"84"}, {}, {}};
+    const TargetVerdict verdict = study.Search(source, vary, "979.5");
+    EXPECT_EQ(verdict.status, 1);
+    EXPECT_EQ(verdict.lines,
+              (std::vector<std::string>{"no search: the variant terminal-height=84 (133 cells) gives no figure: The "
+                                        "value is refused!",
+                                        "1 run for 45 cell positions of terminal-height over [40, 84]"}));
+  }
+  {
+    // The first bisection's midpoint.
+    FakeStudy study{falling, {"62"}, {}, {}};
+    const TargetVerdict verdict = study.Search(source, vary, "979.5");
+    EXPECT_EQ(verdict.status, 1);
+    ASSERT_EQ(verdict.lines.size(), 2u);
+    EXPECT_EQ(verdict.lines[0], "the search stopped: terminal-height=62 gives no figure: The value is refused!");
+    EXPECT_TRUE(verdict.crossings.empty());
+  }
+}
+
+// Values drawn alike share one run, and the verdict names a point by the
+// value whose run it took.
+class DrawnInPairs : public CellSource {
+ public:
+  using CellSource::CellSource;
+  std::optional<Drawing> DrawingAt(const std::string& value) const override {
+    return Drawing{{(std::stol(value) - 40) / 2}, 0};
+  }
+  std::string Where(const std::string& name, const SearchPoint&, const std::string& row_value) const override {
+    return name + "=" + row_value;
+  }
+};
+
+TEST(TargetDriver, ValuesDrawnAlikeShareOneRun) {
+  const DrawnInPairs source(Heights(45));
+  const Vary vary = Interval("toroid-diameter", 45);
+  // F changes only from one pair of values to the next.
+  FakeStudy study{[](size_t i) { return 1000.0 - double(i / 2 * 2); }, {}, {}, {}};
+  const TargetVerdict verdict = study.Search(source, vary, "979.5");
+  ASSERT_EQ(verdict.crossings.size(), 1u);
+  EXPECT_EQ(verdict.crossings[0], (std::pair<double, double>{61, 62}));
+  std::set<long> drawings;
+  for (const StudyRow& row : study.rows) EXPECT_TRUE(drawings.insert((std::stol(row.values[0]) - 40) / 2).second);
+  // 61 took the run of 60, drawn alike.
+  EXPECT_EQ(verdict.lines[0],
+            "the target 979.5 Hz lies between toroid-diameter=60 with F=980.00 Hz and toroid-diameter=62 with "
+            "F=978.00 Hz; nearest: toroid-diameter=60");
+}
+
+}  // namespace
+}  // namespace coilfreq::study
