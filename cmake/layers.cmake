@@ -49,7 +49,9 @@ foreach(layer IN LISTS COILFREQ_LAYERS)
   if(sources)
     add_library(coilfreq_${layer} STATIC ${sources})
     target_include_directories(coilfreq_${layer} PUBLIC ${COILFREQ_VIEW_${layer}})
-    target_compile_definitions(coilfreq_${layer} PRIVATE COILFREQ_VERSION="${PROJECT_VERSION}")
+    if(PROJECT_VERSION)
+      target_compile_definitions(coilfreq_${layer} PRIVATE COILFREQ_VERSION="${PROJECT_VERSION}")
+    endif()
     set(scope PUBLIC)
   else()
     add_library(coilfreq_${layer} INTERFACE)
@@ -63,6 +65,11 @@ foreach(layer IN LISTS COILFREQ_LAYERS)
   endif()
   set(below ${layer})
 endforeach()
+
+option(COILFREQ_HEADER_CHECKS "Compile each layer's headers alone in its view" ON)
+if(NOT COILFREQ_HEADER_CHECKS)
+  return()
+endif()
 
 # The headers of each layer compiled alone in that layer's view, one file
 # each: a header that includes upwards, or leans on what its includer
