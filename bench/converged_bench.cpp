@@ -24,12 +24,12 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/example_coil.h"
 #include "grid/field_grid.h"
 #include "run/grid_fit.h"
 #include "run/converged_run.h"
 #include "run/main_sequence.h"
 #include "solver/multigrid.h"
-#include "tests/typical_coil.h"
 
 namespace coilfreq {
 namespace {
@@ -52,7 +52,7 @@ struct QuietConsole {
 };
 
 CoilParameters TypicalAt(float Acc) {
-  CoilParameters c = testing::TypicalCoil<E>();
+  CoilParameters c = bench::ExampleCoil();
   c.Acc = Acc;
   c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
   return c;

@@ -42,12 +42,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/example_coil.h"
 #include "core/available_threads.h"
 #include "core/conversion.h"
 #include "evaluation/gauss_sphere.h"
 #include "grid/rasterize.h"
 #include "solver/multigrid.h"
-#include "tests/typical_coil.h"
 
 namespace coilfreq {
 namespace {
@@ -67,7 +67,7 @@ struct Prepared {
 // before its first solve.
 Prepared Prepare(float Acc) {
   Prepared r;
-  CoilParameters c = testing::TypicalCoil<E>();
+  CoilParameters c = bench::ExampleCoil();
   c.Acc = Acc;
   c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
   r.c = ConvertedCopy(c);

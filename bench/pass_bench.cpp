@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/example_coil.h"
 #include "core/conversion.h"
 #include "evaluation/evaluate_pass.h"
 #include "evaluation/gauss_charge.h"
@@ -22,7 +23,6 @@
 #include "output/output_format.h"
 #include "run/main_sequence.h"
 #include "solver/relax_sweeps.h"
-#include "tests/typical_coil.h"
 
 namespace coilfreq {
 namespace {
@@ -51,7 +51,7 @@ struct Run {
 Run MakeRun(float Acc) {
   Run r;
   CoilParameters& c = r.c;
-  c = testing::TypicalCoil<E>();
+  c = bench::ExampleCoil();
   c.Acc = Acc;
   c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
   c = ConvertedCopy(c);

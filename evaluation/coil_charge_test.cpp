@@ -17,7 +17,7 @@
 // fixed point and counted on their held points: the electrostatic figure
 // against the truth as the grid is refined, and the Gauss sphere's figure
 // against the electrostatic one.  Each test prints its figures, one line a
-// grid, for the README's table (run coilfreq_tests with
+// grid, for the README's table (run coilfreq_evaluation_tests with
 // --gtest_filter='CoilChargeExact*').
 
 namespace coilfreq {

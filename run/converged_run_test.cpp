@@ -89,5 +89,24 @@ TEST(ConvergedRun, NeighbourStartedFromTheUsersFieldGivesTheSameFigure) {
   }
 }
 
+// The multigrid on the typical coil as the run draws it: the residual target
+// is met, and the field is the same to the last bit on one thread and on
+// several.
+TEST(Multigrid, TypicalCoilMeetsItsTargetAlikeOnAnyNumberOfThreads) {
+  CoilParameters c = testing::TypicalCoil<E>();
+  c = ConvertedCopy(c);
+  const GaussSphere s = PlaceGaussSphere(c);
+  FieldGrid g = *AllocateFieldGrid(c.Wall, c.Ceil);
+  RasterizeElectrodes<E>(g, c);
+  MarkGaussCircle<E>(g, {s.g0, s.y_zero}, GroundedCellsOf<E>(c));
+  ConvergedField one = WidenField(g), many = WidenField(g);
+  const SolveOutcome a = SolveFixedPoint(g, one, int(c.Wall), int(c.Ceil), 1e-10, 1);
+  const SolveOutcome b = SolveFixedPoint(g, many, int(c.Wall), int(c.Ceil), 1e-10, 4);
+  EXPECT_TRUE(a.converged);
+  EXPECT_LE(RelativeResidual(g, one, int(c.Wall), int(c.Ceil)), 1e-10);
+  EXPECT_EQ(a.cycles, b.cycles);
+  EXPECT_TRUE(one.u == many.u);
+}
+
 }  // namespace
 }  // namespace coilfreq

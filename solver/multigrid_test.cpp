@@ -8,11 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
-#include "evaluation/gauss_sphere.h"
-#include "grid/rasterize.h"
-#include "tests/typical_coil.h"
-
 namespace coilfreq {
 namespace {
 
@@ -142,25 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
         Room{"HeldNextToTheWall", 33, 50,
              [](FieldGrid& g) { for (int y = 5; y < 45; ++y) Hold(g, 32, y, -2.0f); }}),
     [](const ::testing::TestParamInfo<Room>& info) { return info.param.name; });
-
-// The typical coil as the run draws it: the residual target is met, and the
-// field is the same to the last bit on one thread and on several.
-TEST(Multigrid, TypicalCoilMeetsItsTargetAlikeOnAnyNumberOfThreads) {
-  using E = StandardEdition;
-  CoilParameters c = testing::TypicalCoil<E>();
-  c = ConvertedCopy(c);
-  const GaussSphere s = PlaceGaussSphere(c);
-  FieldGrid g = *AllocateFieldGrid(c.Wall, c.Ceil);
-  RasterizeElectrodes<E>(g, c);
-  MarkGaussCircle<E>(g, {s.g0, s.y_zero}, GroundedCellsOf<E>(c));
-  ConvergedField one = WidenField(g), many = WidenField(g);
-  const SolveOutcome a = SolveFixedPoint(g, one, int(c.Wall), int(c.Ceil), 1e-10, 1);
-  const SolveOutcome b = SolveFixedPoint(g, many, int(c.Wall), int(c.Ceil), 1e-10, 4);
-  EXPECT_TRUE(a.converged);
-  EXPECT_LE(RelativeResidual(g, one, int(c.Wall), int(c.Ceil)), 1e-10);
-  EXPECT_EQ(a.cycles, b.cycles);
-  EXPECT_TRUE(one.u == many.u);
-}
 
 // Nothing held above 0 V: the field is 0 everywhere, at once.
 TEST(Multigrid, UndrivenRoomIsZero) {

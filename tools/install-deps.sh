@@ -4,10 +4,11 @@
 # asks for no password.  Otherwise it prints the one command that installs
 # them and goes on; the build then says at its end what it left out.
 #
-# Needed: cmake, g++ (a C++20 compiler), make, libgtest-dev and libgmock-dev
-# (GoogleTest), libbenchmark-dev (Google Benchmark).  Optional: pkg-config
-# and libcairo2-dev (cairo), without which coilfreq-plot, coilfreq-study and
-# their tests are left out while the calculators still build and test;
+# Needed: cmake, g++ (a C++20 compiler), make, libgtest-dev (GoogleTest).
+# Optional: libbenchmark-dev (Google Benchmark), without which the benchmarks
+# are left out; pkg-config and libcairo2-dev (cairo), without which
+# coilfreq-plot, coilfreq-study and their tests are left out while the
+# calculators still build and test;
 # strace, without which the test of what reaches the disk is skipped;
 # libcpp-httplib-dev and nlohmann-json3-dev, without which coilfreq-web and
 # its tests are left out; chromium, chromium-driver and python3-selenium, the
@@ -21,7 +22,6 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 pkg-config --exists cairo 2>/dev/null || need+=(libcairo2-dev)

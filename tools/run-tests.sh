@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 # (cairo's picture tests are left out without it, and the build says so).
 bash tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --preset default
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -18,23 +18,17 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 # AVX2 kernel is compiled under a target attribute rather than gcc's pragma,
 # so the kernels' tests run again there, bit for bit against the plain sweep.
 if command -v clang++ >/dev/null 2>&1; then
-  cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
-    -DCOILFREQ_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-Werror
+  cmake --preset clang
   cmake --build build-clang -j"$jobs"
   ctest --test-dir build-clang --output-on-failure -j"$jobs" -R '^RelaxSweeps'
 else
   echo "run-tests: clang++ not found, the clang build of the kernels is not tested" >&2
 fi
 
-# Any report stops the program (-fno-sanitize-recover) and fails its test.
-# float-cast-overflow is not part of gcc's "undefined": a real too large for
-# the integer it is converted to is the fault hostile sizes would provoke.
-# _GLIBCXX_ASSERTIONS checks every container index as well.  -O1 with line
-# tables only keeps the build short (half the time of -O2 -g on two cores)
-# and the reports readable.  The benchmarks measure speed and are left out.
-sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCOILFREQ_BUILD_BENCHMARKS=OFF \
-  -DCMAKE_CXX_FLAGS="$sanitize -D_GLIBCXX_ASSERTIONS -O1 -g1"
+# The sanitized build (COILFREQ_SANITIZE, flags and reasons in CMakeLists.txt):
+# any report stops the program and fails its test.  The benchmarks measure
+# speed and are left out.
+cmake --preset asan
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

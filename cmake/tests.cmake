@@ -1,0 +1,54 @@
+# The calculators' tests, a program per group, each group a CTest label
+# (`ctest -L unit`, ...):
+#   unit      a program per layer, coilfreq_<layer>_tests, of <layer>/*_test.cpp,
+#             built with that layer's view as the layer itself is;
+#   terminal  the classic edition in a pseudo-terminal;
+#   limits    the programs under file-system failures, memory, file-size and
+#             thread limits, signals and hostile answers;
+#   e2e       every other tests/*_test.cpp: whole runs of both editions, byte
+#             for byte against the expected files.
+# A test file added to a folder lands in its group at the next build.
+
+set(COILFREQ_TEST_TARGETS)
+
+# Parameterized cases are named by their own names alone (the value each
+# prints is for failure messages).
+macro(coilfreq_add_tests target label)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${COILFREQ_VIEW_test_helpers})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS ${label})
+  list(APPEND COILFREQ_TEST_TARGETS ${target})
+endmacro()
+
+foreach(layer IN LISTS COILFREQ_LAYERS)
+  file(GLOB layer_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/*_test.cpp)
+  if(layer_tests)
+    add_executable(coilfreq_${layer}_tests ${layer_tests})
+    target_link_libraries(coilfreq_${layer}_tests PRIVATE coilfreq_${layer})
+    coilfreq_add_tests(coilfreq_${layer}_tests unit)
+  endif()
+endforeach()
+
+file(GLOB program_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+set(terminal_tests ${program_tests})
+list(FILTER terminal_tests INCLUDE REGEX "/classic_terminal_test\\.cpp$")
+set(limits_tests ${program_tests})
+list(FILTER limits_tests INCLUDE REGEX "/(file_failures|run_environment|killed_during_maps|hostile_dialogue)_test\\.cpp$")
+set(e2e_tests ${program_tests})
+list(REMOVE_ITEM e2e_tests ${terminal_tests} ${limits_tests})
+foreach(group IN ITEMS e2e terminal limits)
+  if(NOT ${group}_tests)
+    continue()
+  endif()
+  set(target coilfreq_${group}_tests)
+  add_executable(${target} ${${group}_tests})
+  # Some rebuild what a run wrote with the library itself.
+  target_link_libraries(${target} PRIVATE coilfreq_run)
+  # They run the real programs.
+  target_compile_definitions(${target} PRIVATE
+    COILFREQ_BIN="$<TARGET_FILE:coilfreq>"
+    COILFREQ_CLASSIC_BIN="$<TARGET_FILE:coilfreq-classic>"
+    COILFREQ_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  add_dependencies(${target} coilfreq coilfreq-classic)
+  coilfreq_add_tests(${target} ${group})
+endforeach()
