@@ -70,7 +70,7 @@ std::vector<sweep::Plan> PlansFor(int sweeps) {
     for (int sweeps_per_group : groupings) {
       const int groups = std::max(1, (sweeps + sweeps_per_group - 1) / sweeps_per_group);
       if (groups * sweep::MaxVectors(kernel) * sweep::kLanesPerVector < sweeps || groups > sweeps) continue;
-      for (int threads : {1, 2, 3, 5, 16, 40}) plans.push_back({false, kernel, threads, groups});
+      for (int threads : {1, 2, 3, 5, 16, 40}) plans.push_back({.kernel = kernel, .threads = threads, .groups = groups});
     }
   }
   return plans;
@@ -121,8 +121,10 @@ TEST(RelaxSweepsFast, SuccessivePassesOnPaddedRowsStayIdentical) {
   FieldGrid expected = RandomGrid(Wall, Ceil, 77, 1, 5);
   FieldGrid got = expected;
   using sweep::Kernel;
-  const sweep::Plan plans[] = {{false, Kernel::Avx512, 15, 40}, {false, Kernel::Portable, 4, 32},
-                               {false, Kernel::Avx2, 2, 250}, {false, Kernel::Avx512, 3, 91}};
+  const sweep::Plan plans[] = {{.kernel = Kernel::Avx512, .threads = 15, .groups = 40},
+                               {.kernel = Kernel::Portable, .threads = 4, .groups = 32},
+                               {.kernel = Kernel::Avx2, .threads = 2, .groups = 250},
+                               {.kernel = Kernel::Avx512, .threads = 3, .groups = 91}};
   for (const sweep::Plan& plan : plans) {
     RelaxSweepsReference(expected, Wall, Ceil, 1000);
     sweep::RunPlan(got, Wall, Ceil, 1000, plan);
@@ -152,7 +154,7 @@ TEST(RelaxSweepsFast, TiledRowWalksMatchTheReference) {
       for (int groups : {(c.sweeps + most - 1) / most, 5, c.sweeps / 3})
         for (int tiles : {2, 3, 4})
           for (int threads : {1, 2, 3, 7, 16}) {
-            const sweep::Plan plan{false, kernel, threads, groups, tiles};
+            const sweep::Plan plan{.kernel = kernel, .threads = threads, .groups = groups, .tiles = tiles};
             FieldGrid got = start;
             sweep::RunPlan(got, c.Wall, c.Ceil, c.sweeps, plan);
             ASSERT_TRUE(SameBits(got, expected)) << Describe(c.Wall, c.Ceil, c.sweeps, plan);
@@ -174,7 +176,7 @@ TEST(RelaxSweepsFast, MatchesUnderTheCallersRoundingModeOnEveryThread) {
       const int saved = std::fegetround();
       std::fesetround(mode);
       RelaxSweepsReference(expected, Wall, Ceil, 200);
-      sweep::RunPlan(got, Wall, Ceil, 200, {false, kernel, 4, 50, 2});
+      sweep::RunPlan(got, Wall, Ceil, 200, {.kernel = kernel, .threads = 4, .groups = 50, .tiles = 2});
       std::fesetround(saved);
       EXPECT_TRUE(SameBits(got, expected)) << sweep::KernelName(kernel) << ", mode " << mode;
     }

@@ -42,7 +42,7 @@ class SweepScheduler {
   int Wall_ = -1, Ceil_ = -1, sweeps_ = -1, available_ = -1;
   std::vector<sweep::Plan> plans_;
   std::vector<double> seconds_;  // last time of each plan, < 0: not yet tried
-  sweep::Plan last_plan_{true, sweep::Kernel::Portable, 1, 1};
+  sweep::Plan last_plan_{.reference = true};
 };
 
 }  // namespace coilfreq
