@@ -40,8 +40,12 @@ void WriteHeader(const CoilParametersT<E>& c, const std::vector<HeaderRow<E>>& r
 template <class E>
 std::vector<HeaderRow<E>> CoilFieldHeaderRows() {
   std::vector<HeaderRow<E>> rows;
-  for (const CoilField<E>& field : CoilFields<E>())
-    rows.push_back(field.value ? HeaderRow<E>{field.HeaderLabel(), field.value} : HeaderRow<E>{{}, nullptr, &CoilTypeLine<E>});
+  for (const CoilField<E>& field : CoilFields<E>()) {
+    if (field.value)
+      rows.push_back({field.HeaderLabel(), field.value});
+    else
+      rows.push_back({{}, nullptr, &CoilTypeLine<E>});
+  }
   return rows;
 }
 

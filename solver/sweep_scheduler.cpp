@@ -9,8 +9,10 @@
 namespace coilfreq {
 
 SweepScheduler::Machine SweepScheduler::ThisMachine() {
-  return {.available_threads = AvailableThreads,
-          .seconds = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }};
+  using std::chrono::steady_clock;
+  return {.available_threads = AvailableThreads, .seconds = [] {
+            return std::chrono::duration<double>(steady_clock::now().time_since_epoch()).count();
+          }};
 }
 
 SweepScheduler::SweepScheduler(int threads, Machine machine)
