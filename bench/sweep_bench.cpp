@@ -122,7 +122,7 @@ constexpr int kThreadCounts[] = {1, 2, 4, 8, 15};
 void FitStep(benchmark::State& state, int vectors, sweep::Kernel kernel) {
   Room& r = CachedRoom(1000);
   const int groups = 2, sweeps = groups * vectors * sweep::kLanesPerVector;
-  const sweep::Plan plan{false, kernel, 1, groups};
+  const sweep::Plan plan{.kernel = kernel, .threads = 1, .groups = groups};
   for (auto _ : state) sweep::RunPlan(r.grid, r.Wall, r.Ceil, sweeps, plan);
   const int n = sweeps / groups;
   // A step walks Wall + L blocks (the lanes trail one column each), R + n steps a group.

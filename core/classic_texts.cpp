@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/classic_number.h"
-#include "core/conversion.h"
+#include "core/coil_fields.h"
 #include "core/review.h"
 
 namespace coilfreq {
@@ -23,16 +23,6 @@ std::string_view ClassicLine(Question q, std::size_t i) {
     case Question::TermR2: return " What is the DIAMETER of the SECOND TERMINAL (sphere or toroid cord?";
     default: return WithoutLineEnd(StandardQuestionText(q).lines[i]);
   }
-}
-
-// The review labels in their classic wording.
-std::string_view ClassicReviewLabel(std::string_view label) {
-  if (label == " Secondary Base Height = ") return " Secondary Base Height =";
-  if (label == " Terminal-1 Cord Diameter = ") return " Terminal-1 Diameter = ";
-  if (label == " Terminal-1 C-C Diameter (toroid only) = ") return " Terminal-1 C-C Diameter (toroid only)= ";
-  if (label == " Terminal-2 Cord Diameter = ") return " Terminal-2 Diameter = ";
-  if (label == " Terminal-2 C-C Diameter (toroid only) = ") return " Terminal-2 C-C Diameter (toroid only)= ";
-  return label;
 }
 
 void AddLine(std::string& t, std::string_view line) {
@@ -107,9 +97,9 @@ std::string ClassicReviewText(const ClassicCoilParameters& c, const GroundedPart
     w.Number(v);
     w.EndLine();
   };
-  for (const ReviewRow<ClassicEdition>& row : ReviewRows<ClassicEdition>()) {
-    if (row.value) {
-      line(ClassicReviewLabel(row.label), static_cast<float>(row.value(c)));
+  for (const CoilField<ClassicEdition>& field : CoilFields<ClassicEdition>()) {
+    if (field.value) {
+      line(field.ReviewLabel(), static_cast<float>(field.value(c)));
     } else {
       w.Text(CoilTypeLine(c));
       w.EndLine();

@@ -6,14 +6,10 @@
 // that the secondary's radius is a whole number t of cells.  Then every length
 // of the record is rewritten in place: heights and most diameters rounded to
 // whole cells, the secondary's and the terminals' sizes scaled without
-// rounding.  The run report's header lists the answers in user units; it is
-// written before the record is converted.
+// rounding.  The run report's header (output/report_header.h) lists the
+// answers in user units; it is written before the record is converted.
 
 #include <cmath>
-#include <initializer_list>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "core/coil_parameters.h"
 
@@ -91,62 +87,6 @@ void ConvertToCells(CoilParametersT<E>& c) {
   }
 }
 
-// One line of the run report's header: its label and the value shown after
-// it (if any), read from the record in user units, or a whole line that
-// depends on the record (the coil type, the classic clock).
-template <class E>
-struct HeaderRow {
-  std::string_view label;
-  double (*value)(const CoilParametersT<E>&) = nullptr;
-  std::string (*line)(const CoilParametersT<E>&) = nullptr;
-};
-
-// Writes the header rows into text from the record in user units; format
-// turns a value into the edition's number text, line_end ends every line.
-template <class E, class Format>
-void WriteHeader(const CoilParametersT<E>& c, const std::vector<HeaderRow<E>>& rows, Format format,
-                 std::string_view line_end, std::string& text) {
-  for (const HeaderRow<E>& row : rows) {
-    text += row.line ? row.line(c) : std::string(row.label);
-    if (row.value) text += format(row.value(c));
-    text += line_end;
-  }
-}
-
-// " Bare Coil" or " Terminated Coil": the line of the review and the header.
-template <class E>
-std::string CoilTypeLine(const CoilParametersT<E>& c) {
-  return c.Bare != 0 ? " Bare Coil" : " Terminated Coil";
-}
-
-// The header lines both editions share, from the ceiling to the secondary's
-// length, each length in user units.
-template <class E>
-std::vector<HeaderRow<E>> RoomAndSecondaryHeaderRows() {
-  using C = CoilParametersT<E>;
-  return {
-      {" Ceiling Distance = ", [](const C& c) { return double(c.Ceil); }},
-      {" Wall Distance = ", [](const C& c) { return double(c.Wall); }},
-      {" Primary Height (Inner Turn) = ", [](const C& c) { return double(c.PriH); }},
-      {" Primary Inner Diameter = ", [](const C& c) { return double(c.PriD0); }},
-      {" Primary  Outer Diameter = ", [](const C& c) { return double(c.PriD); }},
-      {" Primary Height (Outer Turn) = ", [](const C& c) { return double(c.PriH1); }},
-      {" Strike Rail Height = ", [](const C& c) { return double(c.StriH); }},
-      {" Strike Rail Diameter = ", [](const C& c) { return double(c.StriD); }},
-      {" Secondary Base Height = ", [](const C& c) { return double(c.SecB); }},
-      {" Secondary Diameter = ", [](const C& c) { return double(c.SecD); }},
-      {" Secondary Length = ", [](const C& c) { return double(c.SecL); }},
-  };
-}
-
-// Rows one after another: an edition's table from its own lines and the shared ones.
-template <class E>
-std::vector<HeaderRow<E>> JoinRows(std::initializer_list<std::vector<HeaderRow<E>>> parts) {
-  std::vector<HeaderRow<E>> rows;
-  for (const auto& part : parts) rows.insert(rows.end(), part.begin(), part.end());
-  return rows;
-}
-
 // Lowers the grid scale so that the secondary's radius is a whole number of cells.
 template <class E>
 void FinalizeGridScale(CoilParametersT<E>& c) {
@@ -161,8 +101,5 @@ CoilParametersT<E> ConvertedCopy(CoilParametersT<E> c) {
   ConvertToCells(c);
   return c;
 }
-
-// The standard edition's header rows.
-const std::vector<HeaderRow<StandardEdition>>& StandardHeaderRows();
 
 }  // namespace coilfreq

@@ -1,6 +1,6 @@
 #include "core/review.h"
 
-#include "core/conversion.h"
+#include "core/coil_fields.h"
 #include "core/standard_format.h"
 #include "core/standard_texts.h"
 
@@ -8,8 +8,8 @@ namespace coilfreq {
 
 std::string StandardReviewText(const CoilParameters& c, const GroundedParts& parts) {
   std::string t = " Grid Size = " + FormatPercentLf(c.Acc) + "\n";
-  for (const ReviewRow<StandardEdition>& row : ReviewRows<StandardEdition>())
-    t += row.value ? std::string(row.label) + FormatPercentLf(row.value(c)) + "\n" : CoilTypeLine(c) + "\n";
+  for (const CoilField<StandardEdition>& field : CoilFields<StandardEdition>())
+    t += (field.value ? std::string(field.ReviewLabel()) + FormatPercentLf(field.value(c)) : CoilTypeLine(c)) + "\n";
   if (c.Wall > c.Ceil) t += standard::kWallsWarning;
   if (0.25 * double(c.Ceil) > double(c.SecL)) t += standard::kHeightWarning;
   if (parts.primary_inside) t += standard::kPrimaryInsideWarning;

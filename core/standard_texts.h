@@ -3,8 +3,9 @@
 // and version, the confirmation prompt, the review's warnings, the
 // start-of-run text, the column heads of the pass lines and the final prompt.
 // The question texts and the dialogue's messages, which the classic edition
-// shows in its own way, are in core/dialogue_texts.h; the review's lines, which
-// both editions show, in core/review.h.
+// shows in its own way, are in core/dialogue_texts.h; the labels of the
+// coil's values, which the review and the run report's header both show, in
+// core/coil_fields.h.
 //
 // The standard console writes them as they stand, line ends included.
 

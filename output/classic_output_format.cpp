@@ -22,32 +22,17 @@ std::string ClassicClockLineNow() {
   return ClassicClockLine(now.tv_sec, int(now.tv_nsec / 10000000));
 }
 
-namespace {
-using C = ClassicCoilParameters;
-using Row = HeaderRow<ClassicEdition>;
-}  // namespace
-
-const std::vector<Row>& ClassicHeaderRows() {
+const std::vector<HeaderRow<ClassicEdition>>& ClassicHeaderRows() {
   static const std::string title = " RESOCAL " + std::string(classic::kVersion);
-  static const std::vector<Row> rows = JoinRows<ClassicEdition>({
+  static const std::vector<HeaderRow<ClassicEdition>> rows = JoinRows<ClassicEdition>({
       {
           {title},
           {"  "},
-          {{}, nullptr, [](const C&) { return ClassicClockLineNow(); }},
+          {{}, nullptr, [](const ClassicCoilParameters&) { return ClassicClockLineNow(); }},
           {"  "},
-          {" Scale Multiplier = ", [](const C& c) { return double(c.Mult); }},
-          {{}, nullptr, &CoilTypeLine<ClassicEdition>},
       },
-      RoomAndSecondaryHeaderRows<ClassicEdition>(),
+      CoilFieldHeaderRows<ClassicEdition>(),
       {
-          {" Secondary Inductance (mH) = ", [](const C& c) { return double(float(1000.0 * double(c.SecInd))); }},
-          {" Terminal-1 Height (center) = ", [](const C& c) { return double(c.TermH); }},
-          {" Terminal-1 Diameter = ", [](const C& c) { return double(float(2.0 * double(c.TermR))); }},
-          {" Terminal-1 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD); }},
-          {" Terminal-2 Height (center) = ", [](const C& c) { return double(c.TermH2); }},
-          {" Terminal-2 Diameter = ", [](const C& c) { return double(float(2.0 * double(c.TermR2))); }},
-          {" Terminal-2 C-C Diameter (toroid only)= ", [](const C& c) { return double(c.TermD2); }},
-          {" Top Voltage = ", [](const C& c) { return double(c.TermV); }},
           {"  "},
           {"  "},
           {ClassicColumnHeader()},

@@ -13,10 +13,10 @@
 
 #include "core/classic_number.h"
 #include "core/classic_texts.h"
-#include "core/conversion.h"
 #include "core/edition.h"
 #include "evaluation/evaluate_pass.h"
 #include "output/output_format.h"
+#include "output/report_header.h"
 
 namespace coilfreq {
 

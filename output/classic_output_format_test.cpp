@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/conversion.h"
 #include "output/field_maps.h"
 #include "output/geometry_dump.h"
 #include "tests/temp_dir.h"

@@ -8,15 +8,19 @@
 #include <string_view>
 #include <vector>
 
-#include "core/conversion.h"
 #include "core/edition.h"
 #include "core/standard_format.h"
 #include "evaluation/evaluate_pass.h"
+#include "output/report_header.h"
 
 namespace coilfreq {
 
 template <class E>
 struct OutputFormat;
+
+// The standard edition's header rows: the title, the grid size, the coil's
+// fields and the column heads.
+const std::vector<HeaderRow<StandardEdition>>& StandardHeaderRows();
 
 template <>
 struct OutputFormat<StandardEdition> {

@@ -27,6 +27,7 @@
 #include "output/field_maps.h"
 #include "output/geometry_dump.h"
 #include "output/output_format.h"
+#include "output/report_header.h"
 #include "output/text_file.h"
 #include "run/grid_fit.h"
 #include "run/run_directory.h"

@@ -68,16 +68,6 @@ void WaitForProgress(const int* progress, int need) {
   }
 }
 
-
-namespace {
-
-int GroupSweeps(int sweeps, int groups, int g) {
-  return sweeps / groups + (g < sweeps % groups ? 1 : 0);
-}
-int VectorsFor(int n) { return (n + kLanesPerVector - 1) / kLanesPerVector; }
-
-}  // namespace
-
 void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) {
   if (sweeps <= 0) return;
   if (plan.reference || Wall < 2 || Ceil < 2) {
@@ -87,8 +77,7 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
   // A kernel the processor lacks is never called: the next narrower one
   // gives the same bits.
   const Kernel kind = std::min(plan.kernel, BestKernel());
-  const int most_sweeps = MaxVectors(kind) * kLanesPerVector;
-  const int groups = std::clamp(plan.groups, (sweeps + most_sweeps - 1) / most_sweeps, sweeps);
+  const int groups = std::clamp(plan.groups, FewestGroups(sweeps, kind), sweeps);
   const int threads = std::clamp(plan.threads, 1, groups);
   void (*const kernel)(const GroupJob&) =
       kind == Kernel::Avx512 ? RunGroupAvx512 : kind == Kernel::Avx2 ? RunGroupAvx2 : RunGroupPortable;
@@ -106,7 +95,7 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
     lane_divisor[std::size_t(Wall + kMostLanes - x)] = double(static_cast<float>(8.0 * double(x)));
 
   // A group's blocks cut into tiles of at least kMostLanes columns each.
-  const int tiles = std::clamp(plan.tiles, 1, std::max(1, Wall / kMostLanes));
+  const int tiles = std::clamp(plan.tiles, 1, MostTiles(Wall));
   const int jobs = groups * tiles;
 
   // Buffers for the groups under way, taken before any thread starts: group
@@ -115,7 +104,7 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
   // plain sweep (it needs none).
   int widest = 1;
   for (int g = 0; g < groups; ++g) widest = std::max(widest, VectorsFor(GroupSweeps(sweeps, groups, g)));
-  if (kind == Kernel::Avx512) widest += widest % 2;  // whole vectors of eight lanes
+  widest = KernelVectors(kind, widest);
   // Left uninitialised: a group writes every place before it reads it, and
   // clearing megabytes a call would cost more than a pass's hand-offs.
   struct Scratch {
@@ -123,7 +112,7 @@ void RunPlan(FieldGrid& grid, int Wall, int Ceil, int sweeps, const Plan& plan) 
     std::unique_ptr<int8_t[]> mask;
   };
   std::vector<Scratch> scratch;
-  const int wanted = threads > 1 ? std::min(groups, threads + 1) : 1;
+  const int wanted = GroupBuffers(threads, groups);
   try {
     scratch.reserve(std::size_t(wanted));
     for (int i = 0; i < wanted; ++i)

@@ -59,24 +59,39 @@ struct Shape {
   int Wall, Ceil;
 };
 
+// The kernels each on their own, each skipped, saying why, where the
+// processor (or the compiler of this build) has not its instructions.
+class FastSweepKernel : public ::testing::TestWithParam<sweep::Kernel> {
+ protected:
+  void SetUp() override {
+    if (GetParam() > sweep::BestKernel())
+      GTEST_SKIP() << "this processor lacks the " << sweep::KernelName(GetParam())
+                   << " instructions (or this build has no kernel for them)";
+  }
+};
+INSTANTIATE_TEST_SUITE_P(RelaxSweeps, FastSweepKernel,
+                         ::testing::Values(sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512),
+                         [](const ::testing::TestParamInfo<sweep::Kernel>& info) {
+                           return std::string(sweep::KernelName(info.param));
+                         });
+
 // Every grouping of the sweeps (one group a sweep, the widest groups, and
-// between), thread counts from one to more than there are groups or rows,
-// and both kernels.
-std::vector<sweep::Plan> PlansFor(int sweeps) {
+// between) and thread counts from one to more than there are groups or rows.
+std::vector<sweep::Plan> PlansFor(int sweeps, sweep::Kernel kernel) {
   std::vector<sweep::Plan> plans;
   std::vector<int> groupings = {1, 2, 3, 7, 32, 57, 64, 1000};
-  for (sweep::Kernel kernel : {sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512}) {
-    if (kernel > sweep::BestKernel()) continue;
-    for (int sweeps_per_group : groupings) {
-      const int groups = std::max(1, (sweeps + sweeps_per_group - 1) / sweeps_per_group);
-      if (groups * sweep::MaxVectors(kernel) * sweep::kLanesPerVector < sweeps || groups > sweeps) continue;
-      for (int threads : {1, 2, 3, 5, 16, 40}) plans.push_back({false, kernel, threads, groups});
-    }
+  for (int sweeps_per_group : groupings) {
+    const int groups = std::max(1, (sweeps + sweeps_per_group - 1) / sweeps_per_group);
+    if (groups * sweep::MaxVectors(kernel) * sweep::kLanesPerVector < sweeps || groups > sweeps) continue;
+    for (int threads : {1, 2, 3, 5, 16, 40}) plans.push_back({.kernel = kernel, .threads = threads, .groups = groups});
   }
   return plans;
 }
 
-TEST(RelaxSweepsFast, MatchesTheReferenceBitForBit) {
+// Rooms from the degenerate to a few groups deep, each with its own random
+// grid, for a few sweeps and for a pass's worth.
+template <class Check>
+void ForEachRoom(Check check) {
   const std::vector<Shape> small = {{1, 1},  {1, 2},  {2, 1},  {2, 2},  {1, 6},  {6, 1},
                                     {2, 3},  {3, 2},  {2, 9},  {9, 2},  {3, 3},  {7, 13},
                                     {13, 7}, {4, 61}, {61, 4}, {30, 47}, {33, 20}};
@@ -89,28 +104,39 @@ TEST(RelaxSweepsFast, MatchesTheReferenceBitForBit) {
       ++seed;
       FieldGrid expected = start;
       RelaxSweepsReference(expected, s.Wall, s.Ceil, sweeps);
-      std::vector<sweep::Plan> plans = PlansFor(sweeps);
-      if (many) {
-        // The long cases take a sample of the groupings.
-        std::vector<sweep::Plan> sample;
-        for (std::size_t i = 0; i < plans.size(); i += 5) sample.push_back(plans[i]);
-        plans = sample;
-      }
-      for (const sweep::Plan& plan : plans) {
-        FieldGrid got = start;
-        sweep::RunPlan(got, s.Wall, s.Ceil, sweeps, plan);
-        ASSERT_TRUE(SameBits(got, expected)) << Describe(s.Wall, s.Ceil, sweeps, plan);
-      }
-      // And the entry the program uses, with its own choice and with a
-      // given thread count.
-      for (int threads : {0, 1, 4}) {
-        FieldGrid got = start;
-        RelaxSweepsFast(got, s.Wall, s.Ceil, sweeps, threads);
-        ASSERT_TRUE(SameBits(got, expected))
-            << "Wall " << s.Wall << ", Ceil " << s.Ceil << ", " << sweeps << " sweeps, threads " << threads;
-      }
+      check(s, sweeps, many, start, expected);
     }
   }
+}
+
+TEST_P(FastSweepKernel, MatchesTheReferenceBitForBit) {
+  ForEachRoom([&](const Shape& s, int sweeps, bool many, const FieldGrid& start, const FieldGrid& expected) {
+    std::vector<sweep::Plan> plans = PlansFor(sweeps, GetParam());
+    if (many) {
+      // The long cases take a sample of the groupings.
+      std::vector<sweep::Plan> sample;
+      for (std::size_t i = 0; i < plans.size(); i += 5) sample.push_back(plans[i]);
+      plans = sample;
+    }
+    for (const sweep::Plan& plan : plans) {
+      FieldGrid got = start;
+      sweep::RunPlan(got, s.Wall, s.Ceil, sweeps, plan);
+      ASSERT_TRUE(SameBits(got, expected)) << Describe(s.Wall, s.Ceil, sweeps, plan);
+    }
+  });
+}
+
+// The entry the program uses, with its own choice and with a given thread
+// count.
+TEST(RelaxSweepsFast, MatchesTheReferenceBitForBitByItsOwnChoice) {
+  ForEachRoom([](const Shape& s, int sweeps, bool, const FieldGrid& start, const FieldGrid& expected) {
+    for (int threads : {0, 1, 4}) {
+      FieldGrid got = start;
+      RelaxSweepsFast(got, s.Wall, s.Ceil, sweeps, threads);
+      ASSERT_TRUE(SameBits(got, expected))
+          << "Wall " << s.Wall << ", Ceil " << s.Ceil << ", " << sweeps << " sweeps, threads " << threads;
+    }
+  });
 }
 
 // Pass after pass on one grid: the fast sweep continues from its own state
@@ -121,8 +147,10 @@ TEST(RelaxSweepsFast, SuccessivePassesOnPaddedRowsStayIdentical) {
   FieldGrid expected = RandomGrid(Wall, Ceil, 77, 1, 5);
   FieldGrid got = expected;
   using sweep::Kernel;
-  const sweep::Plan plans[] = {{false, Kernel::Avx512, 15, 40}, {false, Kernel::Portable, 4, 32},
-                               {false, Kernel::Avx2, 2, 250}, {false, Kernel::Avx512, 3, 91}};
+  const sweep::Plan plans[] = {{.kernel = Kernel::Avx512, .threads = 15, .groups = 40},
+                               {.kernel = Kernel::Portable, .threads = 4, .groups = 32},
+                               {.kernel = Kernel::Avx2, .threads = 2, .groups = 250},
+                               {.kernel = Kernel::Avx512, .threads = 3, .groups = 91}};
   for (const sweep::Plan& plan : plans) {
     RelaxSweepsReference(expected, Wall, Ceil, 1000);
     sweep::RunPlan(got, Wall, Ceil, 1000, plan);
@@ -136,7 +164,7 @@ TEST(RelaxSweepsFast, SuccessivePassesOnPaddedRowsStayIdentical) {
 // (held cells at the tile edges) and a sparse one; and rooms just wide
 // enough for the tiles, where the first tile is no wider than the axis
 // needs.
-TEST(RelaxSweepsFast, TiledRowWalksMatchTheReference) {
+TEST_P(FastSweepKernel, TiledRowWalksMatchTheReference) {
   struct Case {
     int Wall, Ceil, sweeps, percent;
   };
@@ -146,38 +174,32 @@ TEST(RelaxSweepsFast, TiledRowWalksMatchTheReference) {
     const FieldGrid start = RandomGrid(c.Wall, c.Ceil, seed++, c.percent);
     FieldGrid expected = start;
     RelaxSweepsReference(expected, c.Wall, c.Ceil, c.sweeps);
-    for (sweep::Kernel kernel : {sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512}) {
-      if (kernel > sweep::BestKernel()) continue;
-      const int most = sweep::MaxVectors(kernel) * sweep::kLanesPerVector;
-      for (int groups : {(c.sweeps + most - 1) / most, 5, c.sweeps / 3})
-        for (int tiles : {2, 3, 4})
-          for (int threads : {1, 2, 3, 7, 16}) {
-            const sweep::Plan plan{false, kernel, threads, groups, tiles};
-            FieldGrid got = start;
-            sweep::RunPlan(got, c.Wall, c.Ceil, c.sweeps, plan);
-            ASSERT_TRUE(SameBits(got, expected)) << Describe(c.Wall, c.Ceil, c.sweeps, plan);
-          }
-    }
+    const sweep::Kernel kernel = GetParam();
+    for (int groups : {sweep::FewestGroups(c.sweeps, kernel), 5, c.sweeps / 3})
+      for (int tiles : {2, 3, 4})
+        for (int threads : {1, 2, 3, 7, 16}) {
+          const sweep::Plan plan{.kernel = kernel, .threads = threads, .groups = groups, .tiles = tiles};
+          FieldGrid got = start;
+          sweep::RunPlan(got, c.Wall, c.Ceil, c.sweeps, plan);
+          ASSERT_TRUE(SameBits(got, expected)) << Describe(c.Wall, c.Ceil, c.sweeps, plan);
+        }
   }
 }
 
 // Under another rounding mode the two still agree: every rounding is the
 // processor's own conversion or operation, in the caller's mode, on every
 // thread (no rounding emulated by other means).
-TEST(RelaxSweepsFast, MatchesUnderTheCallersRoundingModeOnEveryThread) {
+TEST_P(FastSweepKernel, MatchesUnderTheCallersRoundingModeOnEveryThread) {
   const int Wall = 140, Ceil = 90;
   const FieldGrid start = RandomGrid(Wall, Ceil, 5, 2);
-  for (sweep::Kernel kernel : {sweep::Kernel::Portable, sweep::Kernel::Avx2, sweep::Kernel::Avx512}) {
-    if (kernel > sweep::BestKernel()) continue;
-    for (int mode : {FE_TOWARDZERO, FE_UPWARD}) {
-      FieldGrid expected = start, got = start;
-      const int saved = std::fegetround();
-      std::fesetround(mode);
-      RelaxSweepsReference(expected, Wall, Ceil, 200);
-      sweep::RunPlan(got, Wall, Ceil, 200, {false, kernel, 4, 50, 2});
-      std::fesetround(saved);
-      EXPECT_TRUE(SameBits(got, expected)) << sweep::KernelName(kernel) << ", mode " << mode;
-    }
+  for (int mode : {FE_TOWARDZERO, FE_UPWARD}) {
+    FieldGrid expected = start, got = start;
+    const int saved = std::fegetround();
+    std::fesetround(mode);
+    RelaxSweepsReference(expected, Wall, Ceil, 200);
+    sweep::RunPlan(got, Wall, Ceil, 200, {.kernel = GetParam(), .threads = 4, .groups = 50, .tiles = 2});
+    std::fesetround(saved);
+    EXPECT_TRUE(SameBits(got, expected)) << "mode " << mode;
   }
 }
 

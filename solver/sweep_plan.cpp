@@ -31,11 +31,6 @@
 namespace coilfreq::sweep {
 namespace {
 
-int GroupSweeps(int sweeps, int groups, int g) {
-  return sweeps / groups + (g < sweeps % groups ? 1 : 0);
-}
-int VectorsFor(int n) { return (n + kLanesPerVector - 1) / kLanesPerVector; }
-
 // Nanoseconds.  Each column costs one chain's latency (add, add, add,
 // multiply, rounding, add, rounding: the vectors' chains overlap) plus a
 // share per vector for the throughput, the division above all.
@@ -61,47 +56,51 @@ Costs CostsFor(Kernel kernel) {
 
 // A step walks Wall + L blocks (the lanes trail one column each), shared
 // by the group's tiles; each tile hands its step on to the next.
-double StepTime(const Costs& c, int Wall, int vectors, bool threaded, int tiles) {
+double StepTime(const Costs& costs, int Wall, int vectors, bool threaded, int tiles) {
   const double blocks = double(Wall) + double(vectors) * kLanesPerVector;
-  return (blocks * (c.chain_column + vectors * c.vector_column) + blocks * c.step_column) / tiles + c.step +
-         (threaded ? c.handoff + double(Wall) * c.handoff_column / tiles : 0.0) + (tiles > 1 ? c.handoff : 0.0);
+  return (blocks * (costs.chain_column + vectors * costs.vector_column) + blocks * costs.step_column) / tiles +
+         costs.step + (threaded ? costs.handoff + double(Wall) * costs.handoff_column / tiles : 0.0) +
+         (tiles > 1 ? costs.handoff : 0.0);
 }
 
 // Finish time of the last job when `threads` threads take the jobs (each
 // group's `tiles` tiles, group by group) in order as they become free, as
 // RunPlan's threads do.  A tile may start one step after the tile before it
-// has started, the first tile of a group once the group before is n steps
-// ahead and the group that used its buffer is done; a tile cannot end before
-// the one it follows has ended and it has done its last steps.
-double PlanTime(const Costs& c, int Wall, int Ceil, int sweeps, int threads, int groups, int tiles) {
-  const int R = Ceil - 1;
-  const int buffers = threads > 1 ? std::min(groups, threads + 1) : 1;
+// has started, the first tile of a group once the group before is as many
+// steps ahead as it has sweeps and the group that used its buffer is done; a
+// tile cannot end before the one it follows has ended and it has done its
+// last steps.  A group of n sweeps takes rows + n steps, each lane a row
+// behind the one before.
+double PlanTime(const Costs& costs, int Wall, int Ceil, int sweeps, int threads, int groups, int tiles) {
+  const int rows = Ceil - 1;
+  const bool threaded = threads > 1;
+  const int buffers = GroupBuffers(threads, groups);
   std::vector<double> free_at(static_cast<std::size_t>(threads));
-  for (int i = 0; i < threads; ++i) free_at[std::size_t(i)] = c.thread_start * i;
+  for (int i = 0; i < threads; ++i) free_at[std::size_t(i)] = costs.thread_start * i;
   const std::size_t jobs = static_cast<std::size_t>(groups) * static_cast<std::size_t>(tiles);
   std::vector<double> start(jobs), finish(jobs);
   double last = 0;
-  for (int g = 0; g < groups; ++g) {
-    const int n = GroupSweeps(sweeps, groups, g);
-    const double tau = StepTime(c, Wall, VectorsFor(n), threads > 1, tiles);
-    for (int k = 0; k < tiles; ++k) {
-      const std::size_t j = std::size_t(g) * tiles + k;
-      auto thread = std::min_element(free_at.begin(), free_at.end());
-      double s = *thread, f = 0;
-      if (k > 0) {
-        s = std::max(s, start[j - 1] + tau);
-        f = finish[j - 1] + tau;
-      } else if (g > 0) {
-        const int np = GroupSweeps(sweeps, groups, g - 1);
-        const double taup = StepTime(c, Wall, VectorsFor(np), threads > 1, tiles);
-        s = std::max(s, start[j - 1] + double(np) * taup);
-        f = finish[j - 1] + double(n) * tau;
-        if (g >= buffers) s = std::max(s, finish[std::size_t(g - buffers) * tiles + tiles - 1]);
+  for (int group = 0; group < groups; ++group) {
+    const int group_sweeps = GroupSweeps(sweeps, groups, group);
+    const double step_time = StepTime(costs, Wall, VectorsFor(group_sweeps), threaded, tiles);
+    for (int tile = 0; tile < tiles; ++tile) {
+      const std::size_t job = std::size_t(group) * tiles + tile;
+      auto free_thread = std::min_element(free_at.begin(), free_at.end());
+      double start_at = *free_thread, finish_at = 0;  // the earliest each may be
+      if (tile > 0) {
+        start_at = std::max(start_at, start[job - 1] + step_time);
+        finish_at = finish[job - 1] + step_time;
+      } else if (group > 0) {
+        const int sweeps_before = GroupSweeps(sweeps, groups, group - 1);
+        const double step_time_before = StepTime(costs, Wall, VectorsFor(sweeps_before), threaded, tiles);
+        start_at = std::max(start_at, start[job - 1] + double(sweeps_before) * step_time_before);
+        finish_at = finish[job - 1] + double(group_sweeps) * step_time;
+        if (group >= buffers) start_at = std::max(start_at, finish[std::size_t(group - buffers) * tiles + tiles - 1]);
       }
-      start[j] = s;
-      finish[j] = std::max(f, s + double(R + n) * tau);
-      *thread = finish[j];
-      last = std::max(last, finish[j]);
+      start[job] = start_at;
+      finish[job] = std::max(finish_at, start_at + double(rows + group_sweeps) * step_time);
+      *free_thread = finish[job];
+      last = std::max(last, finish[job]);
     }
   }
   return last;
@@ -127,56 +126,53 @@ const char* KernelName(Kernel k) {
 }
 
 Plan PlanSweeps(int Wall, int Ceil, int sweeps, int threads, int max_threads, Kernel kernel) {
-  Plan best{false, kernel, 1, 1};
+  Plan best{.kernel = kernel};
   if (sweeps <= 0 || Wall < 2 || Ceil < 2) {
     best.reference = true;
     return best;
   }
-  const Costs c = CostsFor(kernel);
+  const Costs costs = CostsFor(kernel);
   const int most_vectors = MaxVectors(kernel);
-  const int step_vectors = kernel == Kernel::Avx512 ? 2 : 1;  // eight lanes a vector
-  const int min_groups = (sweeps + most_vectors * kLanesPerVector - 1) / (most_vectors * kLanesPerVector);
-  const int lo_threads = threads > 0 ? threads : 1;
-  const int hi_threads = threads > 0 ? threads : std::max(1, max_threads);
+  const int step_vectors = KernelVectors(kernel, 1);  // eight lanes a vector for AVX-512
+  const int min_groups = FewestGroups(sweeps, kernel);
+  const int fewest_threads = threads > 0 ? threads : 1;
+  const int most_threads = threads > 0 ? threads : std::max(1, max_threads);
   double best_time = -1;
-  // As RunPlan: tiles of at least kMostLanes columns.
-  const int most_tiles = std::max(1, Wall / kMostLanes);
-  for (int T = lo_threads; T <= hi_threads; ++T) {
-    for (int K = 1; K <= std::min(T, most_tiles); ++K) {
-      const int slots = std::max(1, T / K);
+  for (int thread_count = fewest_threads; thread_count <= most_threads; ++thread_count) {
+    for (int tiles = 1; tiles <= std::min(thread_count, MostTiles(Wall)); ++tiles) {
+      const int slots = std::max(1, thread_count / tiles);  // groups under way at once
       // Widths of a power of two registers only: the others measure slower
       // per lane than the next power of two (the kernel's loads and stores
       // of a block then split unevenly), so they never pay.
-      for (int v = step_vectors; v <= most_vectors; v *= 2) {
-        const int lanes = v * kLanesPerVector;
-        int G = (sweeps + lanes - 1) / lanes;
+      for (int vectors = step_vectors; vectors <= most_vectors; vectors *= 2) {
+        const int lanes = vectors * kLanesPerVector;
+        int groups = (sweeps + lanes - 1) / lanes;
         // Either the fewest groups of this width, or as many more as make
         // every slot's share equal.
         for (const bool balance : {false, true}) {
           if (balance) {
-            const int balanced = (G + slots - 1) / slots * slots;
-            if (balanced == G || balanced > sweeps) break;
-            int width = VectorsFor((sweeps + balanced - 1) / balanced);
-            width += width % step_vectors;
+            const int balanced = (groups + slots - 1) / slots * slots;
+            if (balanced == groups || balanced > sweeps) break;
+            const int width = KernelVectors(kernel, VectorsFor((sweeps + balanced - 1) / balanced));
             if ((width & (width - 1)) != 0) break;  // see above
-            G = balanced;
+            groups = balanced;
           }
-          if (G < min_groups) continue;
-          const int used = std::min(T, G * K);
-          if (threads == 0 && used < T) continue;  // the smaller count is tried on its own
+          if (groups < min_groups) continue;
+          const int used = std::min(thread_count, groups * tiles);
+          if (threads == 0 && used < thread_count) continue;  // the smaller count is tried on its own
           // A little extra for every thread, so that of two plans about as
           // fast the one with fewer threads wins.
-          const double time = PlanTime(c, Wall, Ceil, sweeps, used, G, K) * (1.0 + 0.01 * (used - 1));
+          const double time = PlanTime(costs, Wall, Ceil, sweeps, used, groups, tiles) * (1.0 + 0.01 * (used - 1));
           if (best_time < 0 || time < best_time) {
             best_time = time;
-            best = Plan{false, kernel, used, G, K};
+            best = Plan{.kernel = kernel, .threads = used, .groups = groups, .tiles = tiles};
           }
         }
       }
     }
   }
   if (threads == 0) {
-    const double reference = c.reference_cell * double(sweeps) * double(Ceil - 1) * double(Wall);
+    const double reference = costs.reference_cell * double(sweeps) * double(Ceil - 1) * double(Wall);
     if (reference <= best_time) best.reference = true;
   }
   return best;

@@ -1,13 +1,22 @@
 #include "solver/sweep_scheduler.h"
 
 #include <chrono>
+#include <utility>
 
 #include "core/available_threads.h"
 #include "solver/relax_sweeps_kernel.h"
 
 namespace coilfreq {
 
-SweepScheduler::SweepScheduler(int threads) : threads_(threads > 0 ? threads : 0), kernel_(sweep::BestKernel()) {}
+SweepScheduler::Machine SweepScheduler::ThisMachine() {
+  using std::chrono::steady_clock;
+  return {.available_threads = AvailableThreads, .seconds = [] {
+            return std::chrono::duration<double>(steady_clock::now().time_since_epoch()).count();
+          }};
+}
+
+SweepScheduler::SweepScheduler(int threads, Machine machine)
+    : threads_(threads > 0 ? threads : 0), machine_(std::move(machine)), kernel_(sweep::BestKernel()) {}
 
 void SweepScheduler::Replan(int Wall, int Ceil, int sweeps, int available) {
   Wall_ = Wall, Ceil_ = Ceil, sweeps_ = sweeps, available_ = available;
@@ -43,7 +52,7 @@ void SweepScheduler::Record(std::size_t i, double seconds) {
 
 void SweepScheduler::Sweep(FieldGrid& g, int Wall, int Ceil, int sweeps) {
   if (sweeps <= 0) return;
-  const int available = threads_ == 0 ? AvailableThreads() : threads_;
+  const int available = threads_ == 0 ? machine_.available_threads() : threads_;
   if (Wall != Wall_ || Ceil != Ceil_ || sweeps != sweeps_ || available != available_)
     Replan(Wall, Ceil, sweeps, available);
   const std::size_t i = Choose();
@@ -52,9 +61,9 @@ void SweepScheduler::Sweep(FieldGrid& g, int Wall, int Ceil, int sweeps) {
     sweep::RunPlan(g, Wall, Ceil, sweeps, plans_[0]);
     return;
   }
-  const auto start = std::chrono::steady_clock::now();
+  const double start = machine_.seconds();
   sweep::RunPlan(g, Wall, Ceil, sweeps, plans_[i]);
-  Record(i, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  Record(i, machine_.seconds() - start);
 }
 
 }  // namespace coilfreq

@@ -12,6 +12,7 @@
 // keeps one scheduler for as long as the calls belong together.
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "solver/sweep_plan.h"
@@ -21,9 +22,19 @@ struct FieldGrid;
 
 class SweepScheduler {
  public:
+  // What the scheduler reads of the machine: how many threads the process
+  // may run on now, and a clock in seconds to time the plans by.  The
+  // program's are the process's processors and the steady clock; a test
+  // puts in its own to drive the choice.
+  struct Machine {
+    std::function<int()> available_threads;
+    std::function<double()> seconds;
+  };
+  static Machine ThisMachine();
+
   // threads = 0 takes as many threads as the process may run on (fewer for
   // small rooms) and tunes the count; threads > 0 uses exactly that many.
-  explicit SweepScheduler(int threads = 0);
+  explicit SweepScheduler(int threads = 0, Machine machine = ThisMachine());
 
   // `sweeps` sweeps of the room, bit for bit the plain sweep's result.
   void Sweep(FieldGrid& g, int Wall, int Ceil, int sweeps);
@@ -37,12 +48,13 @@ class SweepScheduler {
   void Record(std::size_t i, double seconds);
 
   int threads_;
+  Machine machine_;
   sweep::Kernel kernel_;
   // The room and sweeps the plans are for.
   int Wall_ = -1, Ceil_ = -1, sweeps_ = -1, available_ = -1;
   std::vector<sweep::Plan> plans_;
   std::vector<double> seconds_;  // last time of each plan, < 0: not yet tried
-  sweep::Plan last_plan_{true, sweep::Kernel::Portable, 1, 1};
+  sweep::Plan last_plan_{.reference = true};
 };
 
 }  // namespace coilfreq

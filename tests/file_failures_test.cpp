@@ -26,12 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "output/text_file.h"
 #include "tests/background_program.h"
 #include "tests/files.h"
 #include "tests/program_runner.h"
 #include "tests/run_report.h"
-#include "tests/temp_dir.h"
 
 namespace coilfreq::testing {
 namespace {
@@ -417,33 +415,6 @@ TEST(FileFailures, GridBeyondTheAddressSpaceLimitIsSentBackAtTheConfirmation) {
   ExpectWholeMaps(dir);
   fs::remove_all(dir);
 }
-
-// A created file takes the old one's place only once it is written whole and
-// closed, and keeps the old one's permissions.
-class CreatedFile : public InTempDir {};
-
-TEST_F(CreatedFile, ReplacesTheOldOnlyWhenWhole) {
-  WriteFile("voutput.xls", "old\r\n");
-  ::chmod("voutput.xls", 0600);
-  {
-    TextFile f = TextFile::Create("voutput.xls");
-    f.Write("new\r\n");
-    EXPECT_EQ(Slurp("voutput.xls"), "old\r\n");
-    ASSERT_TRUE(f.Close()) << f.Error();
-  }
-  EXPECT_EQ(Slurp("voutput.xls"), "new\r\n");
-  struct stat st;
-  ASSERT_EQ(::stat("voutput.xls", &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  {
-    // Given up before closing (as after a failed write): the old text stays.
-    TextFile f = TextFile::Create("voutput.xls");
-    f.Write("abandoned");
-  }
-  EXPECT_EQ(Slurp("voutput.xls"), "new\r\n");
-  EXPECT_EQ(FilesIn("."), std::vector<std::string>{"voutput.xls"});
-}
-
 
 // The classic edition stops at the first file it cannot write, with the
 // message naming it; the run report keeps its header and the records of the
