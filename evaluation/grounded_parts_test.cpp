@@ -8,6 +8,8 @@
 #include "core/standard_texts.h"
 #include "evaluation/grounded_parts.h"
 
+// The grounded parts found inside the Gauss sphere, as the review warns of
+// them in each edition.
 namespace coilfreq {
 namespace {
 
