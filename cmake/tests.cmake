@@ -52,3 +52,23 @@ foreach(group IN ITEMS e2e terminal limits)
   add_dependencies(${target} coilfreq coilfreq-classic)
   coilfreq_add_tests(${target} ${group})
 endforeach()
+
+# A companion's tests: its folder's *_test.cpp in one program,
+# coilfreq_<label>_tests, linked to the companion's library.  Each program the
+# tests run is built first and its path given as COILFREQ_<NAME>_BIN
+# (coilfreq-plot: COILFREQ_PLOT_BIN); DEFINITIONS adds what else they read.
+function(coilfreq_folder_tests label library)
+  cmake_parse_arguments(arg "" "" "PROGRAMS;DEFINITIONS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(target coilfreq_${label}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${library})
+  foreach(program IN LISTS arg_PROGRAMS)
+    string(TOUPPER "${program}" name)
+    string(REPLACE "-" "_" name "${name}")
+    target_compile_definitions(${target} PRIVATE ${name}_BIN="$<TARGET_FILE:${program}>")
+  endforeach()
+  target_compile_definitions(${target} PRIVATE ${arg_DEFINITIONS})
+  add_dependencies(${target} ${arg_PROGRAMS})
+  coilfreq_add_tests(${target} ${label})
+endfunction()
