@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/available_threads.h"
+#include "core/command_line.h"
 #include "study/study_answers.h"
 #include "study/study_directory.h"
 #include "study/study_names.h"
@@ -377,10 +378,8 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   const CommandLine line = ParseStudyOptions(argc, argv);
   switch (line.ask) {
     case CommandLine::Ask::Help: out << Help(); return 0;
-    case CommandLine::Ask::Version: out << kProgram << " " << Version() << "\n"; return 0;
-    case CommandLine::Ask::UsageError:
-      err << kProgram << ": " << line.error << "\nTry '" << kProgram << " --help'.\n";
-      return 2;
+    case CommandLine::Ask::Version: out << VersionLine(kProgram, Version()); return 0;
+    case CommandLine::Ask::UsageError: err << UsageErrorLines(kProgram, line.error); return 2;
     case CommandLine::Ask::Study: break;
   }
   const Options& options = line.options;
