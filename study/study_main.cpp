@@ -17,6 +17,7 @@
 
 #include "core/available_threads.h"
 #include "core/command_line.h"
+#include "core/units.h"
 #include "study/study_answers.h"
 #include "study/study_directory.h"
 #include "study/study_names.h"
@@ -243,9 +244,8 @@ std::optional<StudyDirectory> ClaimDirectory(const Options& options, Study& stud
 std::vector<std::string> NamesWithUnits(const Options& options, const BaseAnswers& base) {
   std::string length_unit = "answers' unit";  // the unit of the answers' lengths
   if (const auto& units = base.text[size_t(Question::Units)]; units && !VariesUnits(options)) {
-    static const char* const kUnits[] = {"", "mm", "cm", "inches", "feet", "metres"};
-    const long choice = std::strtol(units->c_str(), nullptr, 10);
-    if (choice >= 1 && choice <= 5) length_unit = kUnits[choice];
+    if (const LengthUnit* unit = LengthUnitOfChoice(std::strtol(units->c_str(), nullptr, 10)))
+      length_unit = unit->name;
   }
   std::vector<std::string> names;
   for (const Vary& v : options.varies) {
