@@ -635,7 +635,7 @@ TEST(StudyProgram, BadInputIsOneLineAndLeavesNothingWritten) {
        "coilfreq-study: --jobs 0: expected a whole number from 1 to 4096" + usage},
       {{kTypical, "--vary", "ceiling=90", "--threads", "1.5"}, 2,
        "coilfreq-study: --threads 1.5: expected a whole number from 1 to 4096" + usage},
-      {{kTypical, "--vary", "ceiling=90", "--colour"}, 2, "coilfreq-study: unknown option '--colour'" + usage},
+      {{kTypical, "--vary", "ceiling=90", "--colour"}, 2, "coilfreq-study: unrecognized option '--colour'" + usage},
       {{kTypical, "--vary", "ceiling=90:100"}, 2,
        "coilfreq-study: --vary ceiling=90:100: a range needs a STEP (FROM:TO:STEP) unless --target-frequency is given" +
            usage},

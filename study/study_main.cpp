@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/available_threads.h"
+#include "core/command_line.h"
+#include "core/units.h"
 #include "study/study_answers.h"
 #include "study/study_directory.h"
 #include "study/study_names.h"
@@ -242,9 +244,8 @@ std::optional<StudyDirectory> ClaimDirectory(const Options& options, Study& stud
 std::vector<std::string> NamesWithUnits(const Options& options, const BaseAnswers& base) {
   std::string length_unit = "answers' unit";  // the unit of the answers' lengths
   if (const auto& units = base.text[size_t(Question::Units)]; units && !VariesUnits(options)) {
-    static const char* const kUnits[] = {"", "mm", "cm", "inches", "feet", "metres"};
-    const long choice = std::strtol(units->c_str(), nullptr, 10);
-    if (choice >= 1 && choice <= 5) length_unit = kUnits[choice];
+    if (const LengthUnit* unit = LengthUnitOfChoice(std::strtol(units->c_str(), nullptr, 10)))
+      length_unit = unit->name;
   }
   std::vector<std::string> names;
   for (const Vary& v : options.varies) {
@@ -377,10 +378,8 @@ int StudyMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   const CommandLine line = ParseStudyOptions(argc, argv);
   switch (line.ask) {
     case CommandLine::Ask::Help: out << Help(); return 0;
-    case CommandLine::Ask::Version: out << kProgram << " " << Version() << "\n"; return 0;
-    case CommandLine::Ask::UsageError:
-      err << kProgram << ": " << line.error << "\nTry '" << kProgram << " --help'.\n";
-      return 2;
+    case CommandLine::Ask::Version: out << VersionLine(kProgram, Version()); return 0;
+    case CommandLine::Ask::UsageError: err << UsageErrorLines(kProgram, line.error); return 2;
     case CommandLine::Ask::Study: break;
   }
   const Options& options = line.options;

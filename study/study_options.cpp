@@ -1,10 +1,10 @@
 #include "study/study_options.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "core/command_line.h"
 #include "study/study_names.h"
 
 #ifndef COILFREQ_VERSION
@@ -97,11 +97,9 @@ CommandLine Refuse(std::string error) {
 
 // A whole number from 1 to 4096 for --jobs or --threads; empty when it is one.
 std::string ReadCount(const std::string& option, const std::string& text, int& count) {
-  char* end = nullptr;
-  const long n = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || n < 1 || n > 4096)
-    return option + " " + text + ": expected a whole number from 1 to 4096";
-  count = int(n);
+  const std::optional<long> n = ReadWholeNumber(text, 1, 4096);
+  if (!n) return BadValue(option, text, "a whole number from 1 to 4096");
+  count = int(*n);
   return {};
 }
 
@@ -125,56 +123,37 @@ struct Given {
   std::optional<std::string> jobs, threads, target;
 };
 
-// Reads the words in order: flags, options with a value and the answers file.
+// Reads the words in order: the flags and --vary and --out as they stand, the
+// other values and the answers file kept in given to be checked together.
 CommandLine ReadWords(int argc, const char* const* argv, Given& given) {
   CommandLine line;
   Options& options = line.options;
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (options_end || arg.size() < 2 || arg[0] != '-') {
-      given.positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") return CommandLine{CommandLine::Ask::Help, {}, {}};
-    if (arg == "--version") return CommandLine{CommandLine::Ask::Version, {}, {}};
-    if (arg == "--keep-files" || arg == "--converged" || arg == "--force" || arg == "--svg") {
-      bool& flag = arg == "--keep-files" ? options.keep
-                   : arg == "--converged" ? options.converged
-                   : arg == "--force"     ? options.force
-                                          : options.svg;
-      flag = true;
-      continue;
-    }
-    // Options with a value: --name=VALUE or --name VALUE.
-    const size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    if (name != "--vary" && name != "--target-frequency" && name != "--jobs" && name != "--threads" && name != "--out")
-      return Refuse("unknown option '" + arg + "'");
-    std::string value;
-    if (eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      return Refuse("option '" + name + "' needs a value");
-    }
-    if (name == "--vary") {
-      if (std::string problem = AddVary(value, options); !problem.empty()) return Refuse(problem);
-    } else if (name == "--target-frequency") {
-      given.target = value;
-    } else if (name == "--jobs") {
-      given.jobs = value;
-    } else if (name == "--threads") {
-      given.threads = value;
-    } else {
-      if (value.empty()) return Refuse("--out needs a directory");
-      options.out = value;
-    }
+  CommandLineSyntax syntax;
+  syntax.help_alias = 'h';
+  syntax.options = {
+      {.name = "vary", .takes_value = true,
+       .take = [&options](const std::string& value) { return AddVary(value, options); }},
+      ValueOption("target-frequency", given.target),
+      ValueOption("jobs", given.jobs),
+      ValueOption("threads", given.threads),
+      {.name = "out", .takes_value = true,
+       .take =
+           [&options](const std::string& value) {
+             if (value.empty()) return std::string("--out needs a directory");
+             options.out = value;
+             return std::string();
+           }},
+      FlagOption("keep-files", options.keep),
+      FlagOption("force", options.force),
+      FlagOption("converged", options.converged),
+      FlagOption("svg", options.svg),
+  };
+  coilfreq::CommandLine read = ReadCommandLine(Arguments(argc, argv), syntax);
+  switch (read.action) {
+    case coilfreq::CommandLine::Action::kRun: given.positional = std::move(read.positionals); break;
+    case coilfreq::CommandLine::Action::kHelp: line.ask = CommandLine::Ask::Help; break;
+    case coilfreq::CommandLine::Action::kVersion: line.ask = CommandLine::Ask::Version; break;
+    case coilfreq::CommandLine::Action::kUsageError: return Refuse(std::move(read.error));
   }
   return line;
 }
@@ -187,11 +166,9 @@ bool Searchable(const AnswerName& name) {
 
 // A target search's own conditions; empty when they hold.
 std::string CheckTarget(const std::string& text, Options& options) {
-  char* end = nullptr;
-  const double t = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(t) || !(t > 0))
-    return "--target-frequency " + text + ": expected a frequency in Hz above 0";
-  options.target = t;
+  const std::optional<double> t = ReadFiniteNumber(text);
+  if (!t || !(*t > 0)) return BadValue("--target-frequency", text, "a frequency in Hz above 0");
+  options.target = *t;
   options.target_text = text;
   if (options.varies.size() != 1 || !options.varies[0].interval)
     return "--target-frequency needs exactly one --vary NAME=LO:HI";
