@@ -269,6 +269,51 @@ void Runs::PublishPlaces() {
       Publish(*it->second, json{{"type", "queued"}, {"place", place + 1}}.dump());
 }
 
+struct Runs::ProgramEnd {
+  bool started = false;
+  int error = 0;   // why it could not start, as errno
+  int status = 0;  // as waitpid gives it
+  bool timed_out = false;
+};
+
+Runs::ProgramEnd Runs::RunProgram(Run& run, const std::string& program, const std::vector<std::string>& args,
+                                  const char* input, const char* error_file, std::chrono::milliseconds every,
+                                  const std::function<void(std::string_view)>& take,
+                                  const std::function<void()>& look) {
+  ProgramEnd end;
+  int out = -1;
+  const pid_t pid = StartProgram(program, args, run.dir, run.dir / input, run.dir / error_file, out);
+  end.error = errno;
+  std::unique_lock lock(mutex_);
+  run.pid = pid;
+  if (pid > 0 && run.stop) Interrupt(pid);
+  lock.unlock();
+  if (pid < 0) return end;
+  end.started = true;
+  const Clock::time_point deadline = Clock::now() + config_.time_limit;
+  char buf[4096];
+  for (;;) {
+    pollfd p{out, POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(every.count()));
+    if (ready < 0 && errno != EINTR) break;
+    if (!end.timed_out && Clock::now() > deadline) {
+      end.timed_out = true;
+      Interrupt(pid);
+    }
+    look();
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(out, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    take(std::string_view(buf, size_t(n)));
+  }
+  ::close(out);
+  while (::waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {}
+  lock.lock();
+  run.pid = -1;
+  return end;
+}
+
 void Runs::Work(std::shared_ptr<Run> run) {
   std::unique_lock lock(mutex_);
   PublishPlaces();
@@ -292,79 +337,53 @@ void Runs::Work(std::shared_ptr<Run> run) {
   std::string last_C, last_F;
   json between = json::object();  // the converged mode's bounds, by figure
   if (run->state == Run::State::Running) {
-    int out = -1;
     std::vector<std::string> args;
     if (run->converged) args.push_back("--converged");
-    const pid_t pid = StartProgram(config_.coilfreq, args, run->dir, run->dir / "answers.txt",
-                                   run->dir / "coilfreq.err", out);
+    std::string pending;
+    bool forwarding = false;  // from the column heads on: the run's own lines
+    const ProgramEnd ran = RunProgram(
+        *run, config_.coilfreq, args, "answers.txt", "coilfreq.err", std::chrono::milliseconds(200),
+        [&](std::string_view piece) {
+          pending.append(piece);
+          for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!forwarding) {
+              forwarding = line.find("Ccalc (pF)") != std::string::npos;
+              continue;
+            }
+            if (line.find("type any key and press return") != std::string::npos) continue;
+            json event = LineEvent(line);
+            if (event["type"] == "pass") {
+              ++passes;
+              last_C = event["C"];
+              last_F = event["F"];
+            } else if (event["type"] == "bounds") {
+              // The converged figure stands in the pass's place, with its doubt.
+              (event["of"] == "C" ? last_C : last_F) = event["value"];
+              between[event["of"].get<std::string>()] = {event["low"], event["high"]};
+            }
+            lock.lock();
+            Publish(*run, event.dump());
+            lock.unlock();
+          }
+        },
+        [] {});
     lock.lock();
-    run->pid = pid;
-    if (pid > 0 && run->stop) Interrupt(pid);
-    lock.unlock();
-    bool timed_out = false;
-    if (pid < 0) {
-      message = "cannot start " + config_.coilfreq + ": " + std::strerror(errno);
+    if (!ran.started) {
+      run->outcome = "failed";
+      message = "cannot start " + config_.coilfreq + ": " + std::strerror(ran.error);
+    } else if (run->stop) {
+      run->outcome = "stopped";
+    } else if (ran.timed_out) {
+      run->outcome = "time limit";
+    } else if (WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0) {
+      run->outcome = "settled";
     } else {
-      const Clock::time_point deadline = Clock::now() + config_.time_limit;
-      std::string pending;
-      bool forwarding = false;  // from the column heads on: the run's own lines
-      char buf[4096];
-      for (;;) {
-        pollfd p{out, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 200);
-        if (ready < 0 && errno != EINTR) break;
-        if (!timed_out && Clock::now() > deadline) {
-          timed_out = true;
-          Interrupt(pid);
-        }
-        if (ready <= 0) continue;
-        const ssize_t n = ::read(out, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        pending.append(buf, size_t(n));
-        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-          std::string line = pending.substr(0, end);
-          pending.erase(0, end + 1);
-          if (!forwarding) {
-            forwarding = line.find("Ccalc (pF)") != std::string::npos;
-            continue;
-          }
-          if (line.find("type any key and press return") != std::string::npos) continue;
-          json event = LineEvent(line);
-          if (event["type"] == "pass") {
-            ++passes;
-            last_C = event["C"];
-            last_F = event["F"];
-          } else if (event["type"] == "bounds") {
-            // The converged figure stands in the pass's place, with its doubt.
-            (event["of"] == "C" ? last_C : last_F) = event["value"];
-            between[event["of"].get<std::string>()] = {event["low"], event["high"]};
-          }
-          lock.lock();
-          Publish(*run, event.dump());
-          lock.unlock();
-        }
-      }
-      ::close(out);
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-      lock.lock();
-      run->pid = -1;
-      if (run->stop) {
-        run->outcome = "stopped";
-      } else if (timed_out) {
-        run->outcome = "time limit";
-      } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        run->outcome = "settled";
-      } else {
-        run->outcome = "failed";
-        message = FirstLine(run->dir / "coilfreq.err");
-        if (message.empty()) message = "coilfreq ended without a figure";
-      }
-      lock.unlock();
+      run->outcome = "failed";
+      message = FirstLine(run->dir / "coilfreq.err");
+      if (message.empty()) message = "coilfreq ended without a figure";
     }
-    if (pid < 0) run->outcome = "failed";
-    lock.lock();
     --running_;
     changed_.notify_all();
     const bool pictures = passes > 0 && !config_.plot.empty() && !run->left && !closing_;
@@ -474,67 +493,51 @@ void Runs::WorkStudy(std::shared_ptr<Run> run) {
     if (run->study->converged) args.push_back("--converged");
     args.insert(args.end(), {"--out", kStudyFolder});
     { std::ofstream touch(run->dir / "study.in"); }
-    int out = -1;
-    const pid_t pid = StartProgram(config_.study, args, run->dir, run->dir / "study.in", run->dir / "study.err", out);
-    lock.lock();
-    run->pid = pid;
-    if (pid > 0 && run->stop) Interrupt(pid);
-    lock.unlock();
-    if (pid < 0) {
-      message = "cannot start " + config_.study + ": " + std::strerror(errno);
-    } else {
-      // The table is read from its file whenever the file has changed; each
-      // change goes to the page as the rows from the first that differs.
-      auto publish_table = [&](bool whole) {
-        std::error_code ec;
-        if (!fs::is_regular_file(folder / "study.csv", ec)) return;
-        std::vector<std::vector<std::string>> table = CsvRecords(ReadText(folder / "study.csv"), whole);
-        if (table.empty()) return;
-        if (!sent.empty() && table[0] != sent[0]) sent.clear();
-        size_t from = 1;
-        while (from < table.size() && from < sent.size() && table[from] == sent[from]) ++from;
-        if (from == table.size() && from == sent.size()) return;
-        json rows = json::array();
-        for (size_t i = from; i < table.size(); ++i) rows.push_back(table[i]);
-        const json event = {{"type", "rows"}, {"header", table[0]}, {"from", from - 1}, {"rows", rows}};
-        sent = std::move(table);
-        lock.lock();
-        Publish(*run, event.dump());
-        lock.unlock();
-      };
-      std::ofstream standard_output(run->dir / "study.out", std::ios::binary);
-      const Clock::time_point deadline = Clock::now() + config_.time_limit;
-      fs::file_time_type seen{};
-      std::uintmax_t seen_size = 0;
-      char buf[4096];
-      for (;;) {
-        pollfd p{out, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 250);
-        if (ready < 0 && errno != EINTR) break;
-        if (!timed_out && Clock::now() > deadline) {
-          timed_out = true;
-          Interrupt(pid);
-        }
-        std::error_code ec;
-        const fs::file_time_type written = fs::last_write_time(folder / "study.csv", ec);
-        const std::uintmax_t size = ec ? 0 : fs::file_size(folder / "study.csv", ec);
-        if (!ec && (written != seen || size != seen_size)) {
-          seen = written, seen_size = size;
-          publish_table(false);
-        }
-        if (ready <= 0) continue;
-        const ssize_t n = ::read(out, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        standard_output.write(buf, n);
-        standard_output.flush();
-      }
-      ::close(out);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    // The table is read from its file whenever the file has changed; each
+    // change goes to the page as the rows from the first that differs.
+    auto publish_table = [&](bool whole) {
+      std::error_code ec;
+      if (!fs::is_regular_file(folder / "study.csv", ec)) return;
+      std::vector<std::vector<std::string>> table = CsvRecords(ReadText(folder / "study.csv"), whole);
+      if (table.empty()) return;
+      if (!sent.empty() && table[0] != sent[0]) sent.clear();
+      size_t from = 1;
+      while (from < table.size() && from < sent.size() && table[from] == sent[from]) ++from;
+      if (from == table.size() && from == sent.size()) return;
+      json rows = json::array();
+      for (size_t i = from; i < table.size(); ++i) rows.push_back(table[i]);
+      const json event = {{"type", "rows"}, {"header", table[0]}, {"from", from - 1}, {"rows", rows}};
+      sent = std::move(table);
+      lock.lock();
+      Publish(*run, event.dump());
+      lock.unlock();
+    };
+    std::ofstream standard_output(run->dir / "study.out", std::ios::binary);
+    fs::file_time_type seen{};
+    std::uintmax_t seen_size = 0;
+    const ProgramEnd ran = RunProgram(
+        *run, config_.study, args, "study.in", "study.err", std::chrono::milliseconds(250),
+        [&](std::string_view piece) {
+          standard_output.write(piece.data(), std::streamsize(piece.size()));
+          standard_output.flush();
+        },
+        [&] {
+          std::error_code ec;
+          const fs::file_time_type written = fs::last_write_time(folder / "study.csv", ec);
+          const std::uintmax_t size = ec ? 0 : fs::file_size(folder / "study.csv", ec);
+          if (!ec && (written != seen || size != seen_size)) {
+            seen = written, seen_size = size;
+            publish_table(false);
+          }
+        });
+    if (ran.started) {
       publish_table(true);
+    } else {
+      message = "cannot start " + config_.study + ": " + std::strerror(ran.error);
     }
+    status = ran.status;
+    timed_out = ran.timed_out;
     lock.lock();
-    run->pid = -1;
     --running_;
     changed_.notify_all();
     lock.unlock();
