@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "output/pass_record.h"
 #include "web/zip_file.h"
 
 namespace coilfreq::web {
@@ -157,16 +158,15 @@ namespace {
 void Interrupt(pid_t pid) { ::kill(-pid, SIGINT); }
 
 // A line of the run's console output as an event: a pass line with its
-// figures (the program's own digits), the converged mode's bounds, or any
-// other line.
+// figures (the program's own digits, read as the run report's records are),
+// the converged mode's bounds, or any other line.
 json LineEvent(const std::string& line) {
-  static const std::regex pass(R"(^\s*(\d+)\s+C=(\S+)\s+Err%=(\S+)\s+F=\s*(\S+)\s*$)");
+  if (PassRecord r; ParsePassRecord<StandardEdition>(line, r))
+    return {{"type", "pass"}, {"line", line}, {"sweeps", std::to_string(r.sweeps)}, {"C", r.C}, {"change", r.Err}, {"F", r.F}};
   static const std::regex bounds(
       R"(^\s*([CF]) = (\S+) (pF|Hz), between (\S+) and (\S+) on neighbouring grids\s*$)");
   static const std::regex electrostatic(R"(^\s*Electrostatic C=\s*(\S+) pF\s+F=\s*(\S+) Hz\s*$)");
   std::smatch m;
-  if (std::regex_match(line, m, pass))
-    return {{"type", "pass"}, {"line", line}, {"sweeps", m[1]}, {"C", m[2]}, {"change", m[3]}, {"F", m[4]}};
   if (std::regex_match(line, m, bounds))
     return {{"type", "bounds"}, {"line", line}, {"of", m[1]}, {"value", m[2]}, {"low", m[4]}, {"high", m[5]}};
   if (std::regex_match(line, m, electrostatic))
