@@ -128,8 +128,6 @@ json CheckJson(const AnswersCheck& check) {
   return out;
 }
 
-std::string Trimmed(std::string_view line) { return PlainMessage(line); }
-
 }  // namespace
 
 struct WebServer::Impl {
@@ -179,7 +177,7 @@ void Form(Impl& s, const httplib::Request&, httplib::Response& res) {
   json questions = json::array();
   for (const AnswerName& n : AnswerNames()) {
     json lines = json::array();
-    for (std::string_view line : StandardQuestionText(n.question).lines) lines.push_back(Trimmed(line));
+    for (std::string_view line : StandardQuestionText(n.question).lines) lines.push_back(PlainMessage(line));
     questions.push_back({{"name", n.name}, {"group", n.group}, {"unit", PageUnit(n)}, {"text", lines}});
   }
   res.set_content(json{{"questions", questions},
