@@ -249,10 +249,8 @@ std::vector<std::string> NamesWithUnits(const Options& options, const BaseAnswer
   }
   std::vector<std::string> names;
   for (const Vary& v : options.varies) {
-    const std::string unit = v.name->length                          ? length_unit
-                             : v.name->question == Question::SecInd ? "mH"
-                             : v.name->question == Question::TermV  ? "V"
-                                                                     : "";
+    // The grid's answers are counts and choices; the others' units are the table of names'.
+    const std::string unit = v.name->length ? length_unit : v.name->group == "grid" ? "" : std::string(v.name->unit);
     names.push_back(std::string(v.name->name) + (unit.empty() ? "" : " (" + unit + ")"));
   }
   return names;
