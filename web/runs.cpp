@@ -484,8 +484,7 @@ void Runs::WorkStudy(std::shared_ptr<Run> run) {
   const fs::path folder = run->dir / kStudyFolder;
   std::vector<std::vector<std::string>> sent;  // the table's header and rows as the page has them
   std::string message;
-  int status = 0;
-  bool timed_out = false;
+  ProgramEnd ran;  // nothing ran while it stays so
   if (run->state == Run::State::Running) {
     std::vector<std::string> args{"answers.txt"};
     for (const std::string& v : run->study->varies) args.insert(args.end(), {"--vary", v});
@@ -515,7 +514,7 @@ void Runs::WorkStudy(std::shared_ptr<Run> run) {
     std::ofstream standard_output(run->dir / "study.out", std::ios::binary);
     fs::file_time_type seen{};
     std::uintmax_t seen_size = 0;
-    const ProgramEnd ran = RunProgram(
+    ran = RunProgram(
         *run, config_.study, args, "study.in", "study.err", std::chrono::milliseconds(250),
         [&](std::string_view piece) {
           standard_output.write(piece.data(), std::streamsize(piece.size()));
@@ -535,8 +534,6 @@ void Runs::WorkStudy(std::shared_ptr<Run> run) {
     } else {
       message = "cannot start " + config_.study + ": " + std::strerror(ran.error);
     }
-    status = ran.status;
-    timed_out = ran.timed_out;
     lock.lock();
     --running_;
     changed_.notify_all();
@@ -553,7 +550,7 @@ void Runs::WorkStudy(std::shared_ptr<Run> run) {
   lock.lock();
   if (run->state == Run::State::Queued || run->stop) {
     run->outcome = "stopped";
-  } else if (timed_out) {
+  } else if (ran.timed_out) {
     run->outcome = "time limit";
   } else if (!fs::is_regular_file(folder / "study.csv")) {
     run->outcome = "failed";
@@ -563,7 +560,7 @@ void Runs::WorkStudy(std::shared_ptr<Run> run) {
     // A study whose variants did not all give a figure says so, and ends
     // with a status other than 0; its table says which and why.
     run->outcome = "done";
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) message = LastWords(run->dir / "study.err");
+    if (!(WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0)) message = LastWords(run->dir / "study.err");
   }
   End(*run, json{{"type", "end"},
                  {"outcome", run->outcome},
