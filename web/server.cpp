@@ -45,6 +45,7 @@ bool OffersConvergedMode(const std::string& program) {
 namespace {
 
 constexpr const char* kJson = "application/json";
+constexpr const char* kTooMany = "too many runs are held: try again when one has ended";
 
 // A refusal of the request itself: a status and one sentence.
 void Refuse(httplib::Response& res, int status, const std::string& why) {
@@ -97,6 +98,15 @@ json ByName(const std::map<Question, std::string>& messages) {
   json out = json::object();
   for (const auto& [q, text] : messages) out[std::string(NameOf(q).name)] = text;
   return out;
+}
+
+// The dialogue's and the confirmation's refusals as the reply, where there
+// are any: nothing starts on answers the calculator would refuse.
+bool RefusedAnswers(const AnswersCheck& check, httplib::Response& res) {
+  if (check.refusals.empty()) return false;
+  res.status = 422;
+  res.set_content(json{{"refusals", ByName(check.refusals)}}.dump(), kJson);
+  return true;
 }
 
 json DrawingJson(const CoilDrawing& d) {
@@ -221,13 +231,9 @@ void StartRun(Impl& s, const httplib::Request& req, httplib::Response& res) {
   }
   if (converged && !s.options.offer_converged) return Refuse(res, 400, "converged: this coilfreq has no converged mode");
   const AnswersCheck check = CheckAnswers(*texts);
-  if (!check.refusals.empty()) {
-    res.status = 422;
-    res.set_content(json{{"refusals", ByName(check.refusals)}}.dump(), kJson);
-    return;
-  }
+  if (RefusedAnswers(check, res)) return;
   const std::optional<std::string> id = s.runs.Start(check.answers_file, converged);
-  if (!id) return Refuse(res, 503, "too many runs are held: try again when one has ended");
+  if (!id) return Refuse(res, 503, kTooMany);
   res.set_content(json{{"id", *id}}.dump(), kJson);
 }
 
@@ -238,16 +244,12 @@ void StartStudy(Impl& s, const httplib::Request& req, httplib::Response& res) {
   const auto texts = Answers(*body, res);
   if (!texts) return;
   const AnswersCheck check = CheckAnswers(*texts);
-  if (!check.refusals.empty()) {
-    res.status = 422;
-    res.set_content(json{{"refusals", ByName(check.refusals)}}.dump(), kJson);
-    return;
-  }
+  if (RefusedAnswers(check, res)) return;
   StudyOptions study;
   if (const std::string problem = ReadStudyRequest(*body, check, s.options.offer_converged, &study); !problem.empty())
     return Refuse(res, 400, problem);
   const std::optional<std::string> id = s.runs.StartStudy(check.answers_file, study);
-  if (!id) return Refuse(res, 503, "too many runs are held: try again when one has ended");
+  if (!id) return Refuse(res, 503, kTooMany);
   res.set_content(json{{"id", *id}, {"variants", study.variants}}.dump(), kJson);
 }
 
