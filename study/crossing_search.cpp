@@ -54,14 +54,15 @@ SearchOutcome FindCrossings(const SearchSpace& space, const SearchPoint& lo, con
     }
     return out;
   };
+  auto interrupted = [&] {
+    out.end = SearchOutcome::End::Interrupted;
+    return finish();
+  };
 
   std::vector<SearchPoint> ends{lo};
   if (hi.place != lo.place) ends.push_back(hi);
   std::vector<std::optional<double>> F;
-  if (!run_points(ends, F)) {
-    out.end = SearchOutcome::End::Interrupted;
-    return finish();
-  }
+  if (!run_points(ends, F)) return interrupted();
   for (size_t i = 0; i < ends.size(); ++i)
     if (!F[i]) {
       out.end = SearchOutcome::End::NoFigureAtEnd;
@@ -76,15 +77,9 @@ SearchOutcome FindCrossings(const SearchSpace& space, const SearchPoint& lo, con
     // The turn of F: its highest point when the ends lie below the target,
     // its lowest when above.  Points without a figure are passed over.
     if (plan.run_every) {
-      if (!run_points(space.All(lo, hi), F)) {
-        out.end = SearchOutcome::End::Interrupted;
-        return finish();
-      }
+      if (!run_points(space.All(lo, hi), F)) return interrupted();
     } else {
-      if (!run_points(space.Between(lo, hi, plan.probes), F)) {
-        out.end = SearchOutcome::End::Interrupted;
-        return finish();
-      }
+      if (!run_points(space.Between(lo, hi, plan.probes), F)) return interrupted();
       for (;;) {
         auto best = known.begin();
         for (auto it = known.begin(); it != known.end(); ++it)
@@ -99,10 +94,7 @@ SearchOutcome FindCrossings(const SearchSpace& space, const SearchPoint& lo, con
         }
         if (round.empty()) break;  // the turn lies between neighbours, short of the target
         const std::optional<size_t> fresh = run_points(round, F);
-        if (!fresh) {
-          out.end = SearchOutcome::End::Interrupted;
-          return finish();
-        }
+        if (!fresh) return interrupted();
         // Points all drawn like ones already run: nothing nearer the turn.
         if (*fresh == 0) break;
       }
@@ -124,10 +116,7 @@ SearchOutcome FindCrossings(const SearchSpace& space, const SearchPoint& lo, con
       of.push_back(i);
     }
     if (mids.empty()) break;
-    if (!run_points(mids, F)) {
-      out.end = SearchOutcome::End::Interrupted;
-      return finish();
-    }
+    if (!run_points(mids, F)) return interrupted();
     for (size_t m = 0; m < mids.size(); ++m) {
       Bracket& bracket = brackets[of[m]];
       if (!F[m]) {

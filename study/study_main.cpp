@@ -160,7 +160,7 @@ class Variants {
         break;
       }
     }
-    return "--vary " + std::string(v.name->name) + "=" + v.values[0] + ":" + v.values[1] + ": the value " + which +
+    return IntervalOption(v) + ": the value " + which +
            " at an end of the interval is refused" + (why.empty() ? "" : ": " + why);
   }
 
@@ -249,10 +249,8 @@ std::vector<std::string> NamesWithUnits(const Options& options, const BaseAnswer
   }
   std::vector<std::string> names;
   for (const Vary& v : options.varies) {
-    const std::string unit = v.name->length                          ? length_unit
-                             : v.name->question == Question::SecInd ? "mH"
-                             : v.name->question == Question::TermV  ? "V"
-                                                                     : "";
+    // The grid's answers are counts and choices; the others' units are the table of names'.
+    const std::string unit = v.name->length ? length_unit : v.name->group == "grid" ? "" : std::string(v.name->unit);
     names.push_back(std::string(v.name->name) + (unit.empty() ? "" : " (" + unit + ")"));
   }
   return names;
@@ -311,7 +309,7 @@ int SayVerdict(Study& study, VariantPool& pool, const Options& options, const st
 int InductanceSearch(Study& study, VariantPool& pool, const Options& options, const Variants& variants, int jobs,
                      std::ostream& err) {
   const Vary& vary = options.varies[0];
-  const std::string interval = "[" + vary.values[0] + ", " + vary.values[1] + "]";
+  const std::string interval = Interval(vary);
   const double target = *options.target;
   err << kProgram << ": searching inductance over " << interval << " for F=" << options.target_text
       << " Hz: one run, the inductance from F = 1/(2 pi sqrt(L C))\n"

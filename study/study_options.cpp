@@ -183,8 +183,7 @@ std::string CheckTarget(const std::string& text, Options& options) {
   // A first terminal at height 0 stands at the top of the winding, not at
   // the floor: the interval's cells would not rise with its values.
   if (vary.name->question == Question::TermH && ValueOf(vary.values[0]) == 0)
-    return "--vary terminal-height=" + vary.values[0] + ":" + vary.values[1] +
-           ": a height of 0 puts the terminal at the top of the winding; begin the interval above 0";
+    return IntervalOption(vary) + ": a height of 0 puts the terminal at the top of the winding; begin the interval above 0";
   return {};
 }
 
@@ -218,8 +217,7 @@ std::string CheckTogether(const Given& given, Options& options) {
   if (given.target) return CheckTarget(*given.target, options);
   for (const Vary& v : options.varies)
     if (v.interval)
-      return "--vary " + std::string(v.name->name) + "=" + v.values[0] + ":" + v.values[1] +
-             ": a range needs a STEP (FROM:TO:STEP) unless --target-frequency is given";
+      return IntervalOption(v) + ": a range needs a STEP (FROM:TO:STEP) unless --target-frequency is given";
   return {};
 }
 

@@ -7,8 +7,6 @@ namespace coilfreq::study {
 
 namespace {
 
-std::string Interval(const Vary& vary) { return "[" + vary.values[0] + ", " + vary.values[1] + "]"; }
-
 std::string CellPositionsText(size_t count) {
   return std::to_string(count) + " cell position" + (count == 1 ? "" : "s");
 }

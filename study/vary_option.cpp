@@ -48,6 +48,12 @@ std::string NotANumber(std::string_view whole, std::string_view part) {
 
 double ValueOf(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
+std::string Interval(const Vary& vary) { return "[" + vary.values[0] + ", " + vary.values[1] + "]"; }
+
+std::string IntervalOption(const Vary& vary) {
+  return "--vary " + std::string(vary.name->name) + "=" + vary.values[0] + ":" + vary.values[1];
+}
+
 std::string ParseVary(std::string_view text, Vary& vary) {
   const size_t eq = text.find('=');
   if (eq == std::string_view::npos) return "--vary " + std::string(text) + ": expected NAME=FROM:TO:STEP or NAME=V1,V2,...";

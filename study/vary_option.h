@@ -32,4 +32,9 @@ std::string ParseVary(std::string_view text, Vary& vary);
 // The value as a number; the text has been checked by ParseVary.
 double ValueOf(const std::string& text);
 
+// A search's interval as its verdict names it, "[LO, HI]", and as it was
+// asked for, "--vary NAME=LO:HI".
+std::string Interval(const Vary& vary);
+std::string IntervalOption(const Vary& vary);
+
 }  // namespace coilfreq::study

@@ -124,7 +124,8 @@ AnswersCheck CheckAnswers(const AnswerTexts& texts, double max_array_size) {
   check.dialogue_completed = true;
 
   // The review's warnings, as the console shows them before the confirmation.
-  const GroundedParts parts = CheckGroundedParts(ConvertedCopy(c));
+  const CoilParameters cells = ConvertedCopy(c);  // as the run converts it
+  const GroundedParts parts = CheckGroundedParts(cells);
   auto warn = [&](Question q, std::string_view text) {
     std::string& w = check.warnings[q];
     w += (w.empty() ? "" : " ") + PlainMessage(text);
@@ -138,9 +139,9 @@ AnswersCheck CheckAnswers(const AnswerTexts& texts, double max_array_size) {
   // The confirmation's refusals, as the console's main sequence makes them.
   if (SecondaryRadiusCells(c) < 1) {
     check.refusals[Question::SecD] = PlainMessage(msg::kSecondaryRadiusTooSmall);
-  } else if (ConvertedCopy(c).SecL < 1) {
+  } else if (cells.SecL < 1) {
     check.refusals[Question::SecL] = PlainMessage(msg::kSecondaryLengthTooSmall);
-  } else if (std::string problem; !CoilFitsGrid<StandardEdition>(ConvertedCopy(c), &problem)) {
+  } else if (std::string problem; !CoilFitsGrid<StandardEdition>(cells, &problem)) {
     check.refusals[QuestionOfGridProblem(problem)] = PlainMessage(GridFitRefusal(problem));
   }
   if (double(c.Acc) > max_array_size && !check.refusals.count(Question::ArraySize)) {

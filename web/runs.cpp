@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "output/pass_record.h"
 #include "web/zip_file.h"
 
 namespace coilfreq::web {
@@ -157,16 +158,15 @@ namespace {
 void Interrupt(pid_t pid) { ::kill(-pid, SIGINT); }
 
 // A line of the run's console output as an event: a pass line with its
-// figures (the program's own digits), the converged mode's bounds, or any
-// other line.
+// figures (the program's own digits, read as the run report's records are),
+// the converged mode's bounds, or any other line.
 json LineEvent(const std::string& line) {
-  static const std::regex pass(R"(^\s*(\d+)\s+C=(\S+)\s+Err%=(\S+)\s+F=\s*(\S+)\s*$)");
+  if (PassRecord r; ParsePassRecord<StandardEdition>(line, r))
+    return {{"type", "pass"}, {"line", line}, {"sweeps", std::to_string(r.sweeps)}, {"C", r.C}, {"change", r.Err}, {"F", r.F}};
   static const std::regex bounds(
       R"(^\s*([CF]) = (\S+) (pF|Hz), between (\S+) and (\S+) on neighbouring grids\s*$)");
   static const std::regex electrostatic(R"(^\s*Electrostatic C=\s*(\S+) pF\s+F=\s*(\S+) Hz\s*$)");
   std::smatch m;
-  if (std::regex_match(line, m, pass))
-    return {{"type", "pass"}, {"line", line}, {"sweeps", m[1]}, {"C", m[2]}, {"change", m[3]}, {"F", m[4]}};
   if (std::regex_match(line, m, bounds))
     return {{"type", "bounds"}, {"line", line}, {"of", m[1]}, {"value", m[2]}, {"low", m[4]}, {"high", m[5]}};
   if (std::regex_match(line, m, electrostatic))
@@ -269,6 +269,51 @@ void Runs::PublishPlaces() {
       Publish(*it->second, json{{"type", "queued"}, {"place", place + 1}}.dump());
 }
 
+struct Runs::ProgramEnd {
+  bool started = false;
+  int error = 0;   // why it could not start, as errno
+  int status = 0;  // as waitpid gives it
+  bool timed_out = false;
+};
+
+Runs::ProgramEnd Runs::RunProgram(Run& run, const std::string& program, const std::vector<std::string>& args,
+                                  const char* input, const char* error_file, std::chrono::milliseconds every,
+                                  const std::function<void(std::string_view)>& take,
+                                  const std::function<void()>& look) {
+  ProgramEnd end;
+  int out = -1;
+  const pid_t pid = StartProgram(program, args, run.dir, run.dir / input, run.dir / error_file, out);
+  end.error = errno;
+  std::unique_lock lock(mutex_);
+  run.pid = pid;
+  if (pid > 0 && run.stop) Interrupt(pid);
+  lock.unlock();
+  if (pid < 0) return end;
+  end.started = true;
+  const Clock::time_point deadline = Clock::now() + config_.time_limit;
+  char buf[4096];
+  for (;;) {
+    pollfd p{out, POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(every.count()));
+    if (ready < 0 && errno != EINTR) break;
+    if (!end.timed_out && Clock::now() > deadline) {
+      end.timed_out = true;
+      Interrupt(pid);
+    }
+    look();
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(out, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    take(std::string_view(buf, size_t(n)));
+  }
+  ::close(out);
+  while (::waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {}
+  lock.lock();
+  run.pid = -1;
+  return end;
+}
+
 void Runs::Work(std::shared_ptr<Run> run) {
   std::unique_lock lock(mutex_);
   PublishPlaces();
@@ -292,79 +337,53 @@ void Runs::Work(std::shared_ptr<Run> run) {
   std::string last_C, last_F;
   json between = json::object();  // the converged mode's bounds, by figure
   if (run->state == Run::State::Running) {
-    int out = -1;
     std::vector<std::string> args;
     if (run->converged) args.push_back("--converged");
-    const pid_t pid = StartProgram(config_.coilfreq, args, run->dir, run->dir / "answers.txt",
-                                   run->dir / "coilfreq.err", out);
+    std::string pending;
+    bool forwarding = false;  // from the column heads on: the run's own lines
+    const ProgramEnd ran = RunProgram(
+        *run, config_.coilfreq, args, "answers.txt", "coilfreq.err", std::chrono::milliseconds(200),
+        [&](std::string_view piece) {
+          pending.append(piece);
+          for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!forwarding) {
+              forwarding = line.find("Ccalc (pF)") != std::string::npos;
+              continue;
+            }
+            if (line.find("type any key and press return") != std::string::npos) continue;
+            json event = LineEvent(line);
+            if (event["type"] == "pass") {
+              ++passes;
+              last_C = event["C"];
+              last_F = event["F"];
+            } else if (event["type"] == "bounds") {
+              // The converged figure stands in the pass's place, with its doubt.
+              (event["of"] == "C" ? last_C : last_F) = event["value"];
+              between[event["of"].get<std::string>()] = {event["low"], event["high"]};
+            }
+            lock.lock();
+            Publish(*run, event.dump());
+            lock.unlock();
+          }
+        },
+        [] {});
     lock.lock();
-    run->pid = pid;
-    if (pid > 0 && run->stop) Interrupt(pid);
-    lock.unlock();
-    bool timed_out = false;
-    if (pid < 0) {
-      message = "cannot start " + config_.coilfreq + ": " + std::strerror(errno);
+    if (!ran.started) {
+      run->outcome = "failed";
+      message = "cannot start " + config_.coilfreq + ": " + std::strerror(ran.error);
+    } else if (run->stop) {
+      run->outcome = "stopped";
+    } else if (ran.timed_out) {
+      run->outcome = "time limit";
+    } else if (WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0) {
+      run->outcome = "settled";
     } else {
-      const Clock::time_point deadline = Clock::now() + config_.time_limit;
-      std::string pending;
-      bool forwarding = false;  // from the column heads on: the run's own lines
-      char buf[4096];
-      for (;;) {
-        pollfd p{out, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 200);
-        if (ready < 0 && errno != EINTR) break;
-        if (!timed_out && Clock::now() > deadline) {
-          timed_out = true;
-          Interrupt(pid);
-        }
-        if (ready <= 0) continue;
-        const ssize_t n = ::read(out, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        pending.append(buf, size_t(n));
-        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-          std::string line = pending.substr(0, end);
-          pending.erase(0, end + 1);
-          if (!forwarding) {
-            forwarding = line.find("Ccalc (pF)") != std::string::npos;
-            continue;
-          }
-          if (line.find("type any key and press return") != std::string::npos) continue;
-          json event = LineEvent(line);
-          if (event["type"] == "pass") {
-            ++passes;
-            last_C = event["C"];
-            last_F = event["F"];
-          } else if (event["type"] == "bounds") {
-            // The converged figure stands in the pass's place, with its doubt.
-            (event["of"] == "C" ? last_C : last_F) = event["value"];
-            between[event["of"].get<std::string>()] = {event["low"], event["high"]};
-          }
-          lock.lock();
-          Publish(*run, event.dump());
-          lock.unlock();
-        }
-      }
-      ::close(out);
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-      lock.lock();
-      run->pid = -1;
-      if (run->stop) {
-        run->outcome = "stopped";
-      } else if (timed_out) {
-        run->outcome = "time limit";
-      } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        run->outcome = "settled";
-      } else {
-        run->outcome = "failed";
-        message = FirstLine(run->dir / "coilfreq.err");
-        if (message.empty()) message = "coilfreq ended without a figure";
-      }
-      lock.unlock();
+      run->outcome = "failed";
+      message = FirstLine(run->dir / "coilfreq.err");
+      if (message.empty()) message = "coilfreq ended without a figure";
     }
-    if (pid < 0) run->outcome = "failed";
-    lock.lock();
     --running_;
     changed_.notify_all();
     const bool pictures = passes > 0 && !config_.plot.empty() && !run->left && !closing_;
@@ -465,8 +484,7 @@ void Runs::WorkStudy(std::shared_ptr<Run> run) {
   const fs::path folder = run->dir / kStudyFolder;
   std::vector<std::vector<std::string>> sent;  // the table's header and rows as the page has them
   std::string message;
-  int status = 0;
-  bool timed_out = false;
+  ProgramEnd ran;  // nothing ran while it stays so
   if (run->state == Run::State::Running) {
     std::vector<std::string> args{"answers.txt"};
     for (const std::string& v : run->study->varies) args.insert(args.end(), {"--vary", v});
@@ -474,67 +492,49 @@ void Runs::WorkStudy(std::shared_ptr<Run> run) {
     if (run->study->converged) args.push_back("--converged");
     args.insert(args.end(), {"--out", kStudyFolder});
     { std::ofstream touch(run->dir / "study.in"); }
-    int out = -1;
-    const pid_t pid = StartProgram(config_.study, args, run->dir, run->dir / "study.in", run->dir / "study.err", out);
-    lock.lock();
-    run->pid = pid;
-    if (pid > 0 && run->stop) Interrupt(pid);
-    lock.unlock();
-    if (pid < 0) {
-      message = "cannot start " + config_.study + ": " + std::strerror(errno);
-    } else {
-      // The table is read from its file whenever the file has changed; each
-      // change goes to the page as the rows from the first that differs.
-      auto publish_table = [&](bool whole) {
-        std::error_code ec;
-        if (!fs::is_regular_file(folder / "study.csv", ec)) return;
-        std::vector<std::vector<std::string>> table = CsvRecords(ReadText(folder / "study.csv"), whole);
-        if (table.empty()) return;
-        if (!sent.empty() && table[0] != sent[0]) sent.clear();
-        size_t from = 1;
-        while (from < table.size() && from < sent.size() && table[from] == sent[from]) ++from;
-        if (from == table.size() && from == sent.size()) return;
-        json rows = json::array();
-        for (size_t i = from; i < table.size(); ++i) rows.push_back(table[i]);
-        const json event = {{"type", "rows"}, {"header", table[0]}, {"from", from - 1}, {"rows", rows}};
-        sent = std::move(table);
-        lock.lock();
-        Publish(*run, event.dump());
-        lock.unlock();
-      };
-      std::ofstream standard_output(run->dir / "study.out", std::ios::binary);
-      const Clock::time_point deadline = Clock::now() + config_.time_limit;
-      fs::file_time_type seen{};
-      std::uintmax_t seen_size = 0;
-      char buf[4096];
-      for (;;) {
-        pollfd p{out, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 250);
-        if (ready < 0 && errno != EINTR) break;
-        if (!timed_out && Clock::now() > deadline) {
-          timed_out = true;
-          Interrupt(pid);
-        }
-        std::error_code ec;
-        const fs::file_time_type written = fs::last_write_time(folder / "study.csv", ec);
-        const std::uintmax_t size = ec ? 0 : fs::file_size(folder / "study.csv", ec);
-        if (!ec && (written != seen || size != seen_size)) {
-          seen = written, seen_size = size;
-          publish_table(false);
-        }
-        if (ready <= 0) continue;
-        const ssize_t n = ::read(out, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        standard_output.write(buf, n);
-        standard_output.flush();
-      }
-      ::close(out);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    // The table is read from its file whenever the file has changed; each
+    // change goes to the page as the rows from the first that differs.
+    auto publish_table = [&](bool whole) {
+      std::error_code ec;
+      if (!fs::is_regular_file(folder / "study.csv", ec)) return;
+      std::vector<std::vector<std::string>> table = CsvRecords(ReadText(folder / "study.csv"), whole);
+      if (table.empty()) return;
+      if (!sent.empty() && table[0] != sent[0]) sent.clear();
+      size_t from = 1;
+      while (from < table.size() && from < sent.size() && table[from] == sent[from]) ++from;
+      if (from == table.size() && from == sent.size()) return;
+      json rows = json::array();
+      for (size_t i = from; i < table.size(); ++i) rows.push_back(table[i]);
+      const json event = {{"type", "rows"}, {"header", table[0]}, {"from", from - 1}, {"rows", rows}};
+      sent = std::move(table);
+      lock.lock();
+      Publish(*run, event.dump());
+      lock.unlock();
+    };
+    std::ofstream standard_output(run->dir / "study.out", std::ios::binary);
+    fs::file_time_type seen{};
+    std::uintmax_t seen_size = 0;
+    ran = RunProgram(
+        *run, config_.study, args, "study.in", "study.err", std::chrono::milliseconds(250),
+        [&](std::string_view piece) {
+          standard_output.write(piece.data(), std::streamsize(piece.size()));
+          standard_output.flush();
+        },
+        [&] {
+          std::error_code ec;
+          const fs::file_time_type written = fs::last_write_time(folder / "study.csv", ec);
+          const std::uintmax_t size = ec ? 0 : fs::file_size(folder / "study.csv", ec);
+          if (!ec && (written != seen || size != seen_size)) {
+            seen = written, seen_size = size;
+            publish_table(false);
+          }
+        });
+    if (ran.started) {
       publish_table(true);
+    } else {
+      message = "cannot start " + config_.study + ": " + std::strerror(ran.error);
     }
     lock.lock();
-    run->pid = -1;
     --running_;
     changed_.notify_all();
     lock.unlock();
@@ -550,7 +550,7 @@ void Runs::WorkStudy(std::shared_ptr<Run> run) {
   lock.lock();
   if (run->state == Run::State::Queued || run->stop) {
     run->outcome = "stopped";
-  } else if (timed_out) {
+  } else if (ran.timed_out) {
     run->outcome = "time limit";
   } else if (!fs::is_regular_file(folder / "study.csv")) {
     run->outcome = "failed";
@@ -560,7 +560,7 @@ void Runs::WorkStudy(std::shared_ptr<Run> run) {
     // A study whose variants did not all give a figure says so, and ends
     // with a status other than 0; its table says which and why.
     run->outcome = "done";
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) message = LastWords(run->dir / "study.err");
+    if (!(WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0)) message = LastWords(run->dir / "study.err");
   }
   End(*run, json{{"type", "end"},
                  {"outcome", run->outcome},

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -98,6 +100,14 @@ class Runs {
   std::optional<std::string> Add(const std::string& answers_file, std::shared_ptr<Run> run);
   void Work(std::shared_ptr<Run> run);
   void WorkStudy(std::shared_ptr<Run> run);
+  struct ProgramEnd;
+  // Runs program (args, its input and error files in the run's directory)
+  // for the run to its end: its pid where Stop and Close find it while it
+  // runs, each piece of its standard output to take, look after every wait
+  // for output (at most every long), Ctrl-C at the time limit.
+  ProgramEnd RunProgram(Run& run, const std::string& program, const std::vector<std::string>& args,
+                        const char* input, const char* error_file, std::chrono::milliseconds every,
+                        const std::function<void(std::string_view)>& take, const std::function<void()>& look);
   void End(Run& run, std::string event);  // with the lock held
   void Publish(Run& run, std::string event);
   void PublishPlaces();  // to the queued runs: their place in the queue

@@ -45,6 +45,7 @@ bool OffersConvergedMode(const std::string& program) {
 namespace {
 
 constexpr const char* kJson = "application/json";
+constexpr const char* kTooMany = "too many runs are held: try again when one has ended";
 
 // A refusal of the request itself: a status and one sentence.
 void Refuse(httplib::Response& res, int status, const std::string& why) {
@@ -99,6 +100,15 @@ json ByName(const std::map<Question, std::string>& messages) {
   return out;
 }
 
+// The dialogue's and the confirmation's refusals as the reply, where there
+// are any: nothing starts on answers the calculator would refuse.
+bool RefusedAnswers(const AnswersCheck& check, httplib::Response& res) {
+  if (check.refusals.empty()) return false;
+  res.status = 422;
+  res.set_content(json{{"refusals", ByName(check.refusals)}}.dump(), kJson);
+  return true;
+}
+
 json DrawingJson(const CoilDrawing& d) {
   auto flat = [](const std::vector<GridPoint>& points) {
     std::vector<int32_t> v;
@@ -127,8 +137,6 @@ json CheckJson(const AnswersCheck& check) {
   if (check.dialogue_completed) out["drawing"] = DrawingJson(DrawCoil(check.record));
   return out;
 }
-
-std::string Trimmed(std::string_view line) { return PlainMessage(line); }
 
 }  // namespace
 
@@ -179,7 +187,7 @@ void Form(Impl& s, const httplib::Request&, httplib::Response& res) {
   json questions = json::array();
   for (const AnswerName& n : AnswerNames()) {
     json lines = json::array();
-    for (std::string_view line : StandardQuestionText(n.question).lines) lines.push_back(Trimmed(line));
+    for (std::string_view line : StandardQuestionText(n.question).lines) lines.push_back(PlainMessage(line));
     questions.push_back({{"name", n.name}, {"group", n.group}, {"unit", PageUnit(n)}, {"text", lines}});
   }
   res.set_content(json{{"questions", questions},
@@ -223,13 +231,9 @@ void StartRun(Impl& s, const httplib::Request& req, httplib::Response& res) {
   }
   if (converged && !s.options.offer_converged) return Refuse(res, 400, "converged: this coilfreq has no converged mode");
   const AnswersCheck check = CheckAnswers(*texts);
-  if (!check.refusals.empty()) {
-    res.status = 422;
-    res.set_content(json{{"refusals", ByName(check.refusals)}}.dump(), kJson);
-    return;
-  }
+  if (RefusedAnswers(check, res)) return;
   const std::optional<std::string> id = s.runs.Start(check.answers_file, converged);
-  if (!id) return Refuse(res, 503, "too many runs are held: try again when one has ended");
+  if (!id) return Refuse(res, 503, kTooMany);
   res.set_content(json{{"id", *id}}.dump(), kJson);
 }
 
@@ -240,16 +244,12 @@ void StartStudy(Impl& s, const httplib::Request& req, httplib::Response& res) {
   const auto texts = Answers(*body, res);
   if (!texts) return;
   const AnswersCheck check = CheckAnswers(*texts);
-  if (!check.refusals.empty()) {
-    res.status = 422;
-    res.set_content(json{{"refusals", ByName(check.refusals)}}.dump(), kJson);
-    return;
-  }
+  if (RefusedAnswers(check, res)) return;
   StudyOptions study;
   if (const std::string problem = ReadStudyRequest(*body, check, s.options.offer_converged, &study); !problem.empty())
     return Refuse(res, 400, problem);
   const std::optional<std::string> id = s.runs.StartStudy(check.answers_file, study);
-  if (!id) return Refuse(res, 503, "too many runs are held: try again when one has ended");
+  if (!id) return Refuse(res, 503, kTooMany);
   res.set_content(json{{"id", *id}, {"variants", study.variants}}.dump(), kJson);
 }
 

@@ -74,6 +74,15 @@ class ServerTest : public ::testing::Test {
     server_.reset();
     std::error_code ec;
     fs::remove_all(base_, ec);
+    for (const fs::path& stub : stubs_) fs::remove(stub, ec);
+  }
+  // A stand-in program, the shell script given, removed after the test.
+  std::string Stub(const std::string& name, const char* script) {
+    const fs::path stub = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    std::ofstream(stub) << script;
+    fs::permissions(stub, fs::perms::owner_all);
+    stubs_.push_back(stub);
+    return stub.string();
   }
   virtual int KeepFor() { return 3600; }
   virtual std::string Coilfreq() { return COILFREQ_BIN; }
@@ -98,7 +107,6 @@ class ServerTest : public ::testing::Test {
     EXPECT_EQ(r->status, expected_status) << path << ": " << r->body;
     return json::parse(r->body, nullptr, false);
   }
-  // The run's events up to its end, or up to the first of the type until.
   // The run's events from its start, up to the count-th of type `until`.
   std::vector<json> Events(const std::string& id, const std::string& until = "", int count = 1) {
     std::vector<json> events;
@@ -138,6 +146,7 @@ class ServerTest : public ::testing::Test {
   int port_ = 0;
   std::unique_ptr<WebServer> server_;
   std::thread thread_;
+  std::vector<fs::path> stubs_;
 };
 
 TEST_F(ServerTest, PageAndFormAreServedFromTheProgram) {
@@ -395,8 +404,7 @@ TEST_F(KeptBriefly, AnEndedRunsDirectoryIsRemovedWhenItsTimeIsOver) {
 // will show it: the page offers the mode and shows the doubt it gives.
 class WithConvergedMode : public ServerTest {
   std::string Coilfreq() override {
-    const fs::path stub = fs::temp_directory_path() / ("coilfreq-converged-stub-" + std::to_string(::getpid()));
-    std::ofstream(stub) << R"sh(#!/bin/sh
+    return Stub("coilfreq-converged-stub", R"sh(#!/bin/sh
 if [ "$1" = --help ]; then echo "Usage: coilfreq [--converged]"; echo "  --converged  the figure on finer grids"; exit 0; fi
 cat > /dev/null
 echo " Pass     Ccalc (pF)          Change            Fcalc (Hz)"
@@ -407,16 +415,8 @@ echo " Electrostatic C=25.44000 pF       F=141100.00 Hz"
 echo " Gauss sphere C / electrostatic C=1.047000 (pi/3=1.047198)"
 echo " C = 25.44000 pF, between 25.40000 and 25.48000 on neighbouring grids"
 echo " F = 141100.00 Hz, between 141000.00 and 141200.00 on neighbouring grids"
-)sh";
-    fs::permissions(stub, fs::perms::owner_all);
-    stub_ = stub;
-    return stub.string();
+)sh");
   }
-  void TearDown() override {
-    ServerTest::TearDown();
-    fs::remove(stub_);
-  }
-  fs::path stub_;
 };
 
 TEST_F(WithConvergedMode, IsOfferedAndItsDoubtShown) {
@@ -614,8 +614,7 @@ TEST_F(ServerTest, StopEndsAStudyAsCtrlCDoes) {
 // verdict in study.txt (target 100) or on standard output only (target 200).
 class WithStudyStub : public ServerTest {
   std::string Study() override {
-    const fs::path stub = fs::temp_directory_path() / ("coilfreq-study-stub-" + std::to_string(::getpid()));
-    std::ofstream(stub) << R"sh(#!/bin/sh
+    return Stub("coilfreq-study-stub", R"sh(#!/bin/sh
 out= target=
 while [ $# -gt 0 ]; do
   case "$1" in --out) out=$2; shift ;; --target-frequency) target=$2; shift ;; esac
@@ -635,16 +634,8 @@ echo "the verdict on standard output"
 echo "2 runs"
 if [ "$target" = 100 ]; then printf 'coilfreq-study 1\n\nthe verdict in study.txt\nand its second line\n' > "$out/study.txt"; fi
 exit 0
-)sh";
-    fs::permissions(stub, fs::perms::owner_all);
-    stub_ = stub;
-    return stub.string();
+)sh");
   }
-  void TearDown() override {
-    ServerTest::TearDown();
-    fs::remove(stub_);
-  }
-  fs::path stub_;
 };
 
 TEST_F(WithStudyStub, RowsComeAsTheTableGrowsAndTheVerdictFromTheStudysOwnFiles) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "core/available_threads.h"
 #include "core/command_line.h"
 #include "web/server.h"
 
@@ -112,7 +113,9 @@ int WebMain(int argc, const char* const* argv) {
   if (!IsExecutable(options.runs.plot)) options.runs.plot.clear();
   options.runs.study = BesideSelf("coilfreq-study");
   if (!IsExecutable(options.runs.study)) options.runs.study.clear();
-  options.runs.slots = std::max(1, std::min(4, int(std::thread::hardware_concurrency()) / 4));
+  // Runs at once: one for every four of the processors this process may use
+  // (those taskset or a container leaves it, which its runs spread over), at most four.
+  options.runs.slots = std::max(1, std::min(4, AvailableThreads() / 4));
   options.offer_converged = OffersConvergedMode(options.runs.coilfreq);
 
   // The runs' directories: one private directory for them all, removed at the end.

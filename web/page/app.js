@@ -76,8 +76,11 @@ function answers() {
   return out;
 }
 
+// The answers' unit of length, as the units field chooses it.
+function lengthUnit() { return UNIT_NAMES[Number($('a-units').value)] || 'units'; }
+
 function showUnits() {
-  const units = UNIT_NAMES[Number($('a-units').value)] || 'units';
+  const units = lengthUnit();
   for (const span of document.querySelectorAll('.unit')) {
     const u = span.dataset.unit;
     span.textContent = u === 'length' ? units : u;
@@ -124,11 +127,14 @@ function showCheck(status, data, typed, seq) {
     });
   }
   $('drawing').classList.toggle('stale', !data.drawing);
-  const ok = Object.keys(data.refusals).length === 0;
+  const ok = accepted();
   $('save').disabled = !ok;
   $('run').disabled = !ok || isRunning();
   $('study-run').disabled = !ok || isStudying();
 }
+
+// The last check's answers have no refusal: they may be saved and run.
+function accepted() { return !!(page.check && Object.keys(page.check.refusals).length === 0); }
 
 function showMessages(refusals, warnings, asked) {
   for (const q of page.form.questions) {
@@ -176,8 +182,7 @@ function drawCoil(d) {
   const points = (d.electrode.length + d.enclosed.length + d.gauss.length) / 2;
   svg.dataset.points = String(points);
   svg.dataset.enclosed = String(d.enclosed.length / 2);
-  const units = UNIT_NAMES[Number($('a-units').value)] || 'units';
-  const cell = d.cell ? `one cell ${+d.cell.toPrecision(4)} ${units}` : '';
+  const cell = d.cell ? `one cell ${+d.cell.toPrecision(4)} ${lengthUnit()}` : '';
   $('drawing-note').textContent =
       `Grid of ${d.wall} × ${d.ceil} cells (axis to wall, floor to ceiling), ${cell}; ` +
       `Gauss sphere of radius ${d.g0} cells.` + (d.truncated ? ' Too many points: some are left out.' : '');
@@ -236,11 +241,14 @@ async function startRun() {
   source.onmessage = (m) => { if (page.run === run) onRunEvent(run, JSON.parse(m.data)); };
 }
 
+// A run or a study waiting for a slot.
+function queuedText(e) { return `Waiting for the runs before it: place ${e.place} in the queue.`; }
+
 function onRunEvent(run, e) {
   const status = $('run-status');
   switch (e.type) {
     case 'queued':
-      status.textContent = `Waiting for the runs before it: place ${e.place} in the queue.`;
+      status.textContent = queuedText(e);
       break;
     case 'started':
       status.textContent = 'Running: each line is a pass of 1000 sweeps.';
@@ -274,7 +282,7 @@ function onRunEvent(run, e) {
       run.ended = true;
       run.source.close();
       $('stop').disabled = true;
-      $('run').disabled = !(page.check && Object.keys(page.check.refusals).length === 0);
+      $('run').disabled = !accepted();
       document.body.dataset.run = e.outcome;
       status.textContent = {
         settled: `Settled after ${e.passes} passes.`,
@@ -414,7 +422,7 @@ function onStudyEvent(study, e) {
   const status = $('study-status');
   switch (e.type) {
     case 'queued':
-      status.textContent = `Waiting for the runs before it: place ${e.place} in the queue.`;
+      status.textContent = queuedText(e);
       break;
     case 'started': {
       // The rows come as the study writes its table; until then the time it has taken.
@@ -435,7 +443,7 @@ function onStudyEvent(study, e) {
       clearInterval(study.ticker);
       study.source.close();
       $('study-stop').disabled = true;
-      $('study-run').disabled = !(page.check && Object.keys(page.check.refusals).length === 0);
+      $('study-run').disabled = !accepted();
       const n = `${e.rows} ${e.rows === 1 ? 'row' : 'rows'}`;
       status.textContent = {
         done: `Done: ${n}.`,
