@@ -117,6 +117,26 @@ TEST(PlotReading, LinesAcrossBufferBoundaries) {
   EXPECT_FALSE(reader.failed());
 }
 
+// The token reader on the same file and buffer: a token cut by the buffer's
+// end is whole, the last one ends at the end of the file, and the last line
+// ends without its line end.
+TEST(PlotReading, TokensAcrossBufferBoundaries) {
+  TempRun run;
+  const fs::path p = run.dir() / "tokens.txt";
+  WriteFile(p, "0.500000 0.250000 \r\n .5  .25   \r\n\r\nshort\nlast token");
+  InputFile file(p.string(), p.string());
+  TokenReader reader(file.get(), 8, 7);
+  std::vector<std::string> items;  // the tokens, and "|" for a line end
+  std::string_view token;
+  for (TokenReader::Item item; (item = reader.Next(token)) != TokenReader::Item::kEnd;) {
+    ASSERT_TRUE(item == TokenReader::Item::kToken || item == TokenReader::Item::kLineEnd) << items.size();
+    items.emplace_back(item == TokenReader::Item::kToken ? std::string(token) : "|");
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"0.500000", "0.250000", "|", ".5", ".25", "|", "|", "short", "|", "last",
+                                             "token", "|"}));
+  EXPECT_EQ(reader.lines(), 5);
+}
+
 TEST(PlotReading, NumbersOfBothEditions) {
   const struct {
     const char* text;
