@@ -24,6 +24,7 @@
 #include "plot/text_input.h"
 #include "tests/background_program.h"
 #include "tests/files.h"
+#include "tests/run_report.h"
 
 namespace coilfreq::plot {
 
@@ -42,6 +43,7 @@ const fs::path kKeptRuns = COILFREQ_TEST_DATA;
 using coilfreq::testing::ReadFile;
 using coilfreq::testing::WriteFile;
 using coilfreq::testing::BackgroundProgram;
+using coilfreq::testing::kColumnHeads;
 
 // A fresh directory, removed afterwards; optionally a copy of a fixture run.
 class TempRun {
@@ -195,8 +197,7 @@ TEST(PlotReading, RunReportOfBothEditions) {
 // the title shows; a record after the doubt is no run's.
 TEST(PlotReading, ConvergedRunReportGivesTheFigureWithItsRange) {
   const std::string kept = ReadFile(kKeptRuns / "standard/typical50/output.txt");
-  const std::string heads = " Pass     Ccalc (pF)          Change            Fcalc (Hz)\r\n";
-  const std::string header = kept.substr(0, kept.find(heads) + heads.size());
+  const std::string header = kept.substr(0, kept.find(kColumnHeads) + kColumnHeads.size());
   const std::string records =
       "    10   C=25.21923       Err%=2521823.000000       F=141732.42\r\n"
       "     8   C=25.44893       Err%=0.910806       F=141091.34\r\n";
