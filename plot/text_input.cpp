@@ -11,11 +11,7 @@
 
 namespace coilfreq::plot {
 
-namespace {
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-}  // namespace
 
 InputFile::InputFile(const std::string& path, const std::string& shown) {
   // Without O_NONBLOCK, opening a FIFO would wait for a writer.
@@ -194,20 +190,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-bool Tokens::Next(std::string_view& token) {
-  size_t i = 0;
-  while (i < rest_.size() && IsBlank(rest_[i])) ++i;
-  if (i == rest_.size()) {
-    rest_ = {};
-    return false;
-  }
-  size_t j = i;
-  while (j < rest_.size() && !IsBlank(rest_[j])) ++j;
-  token = rest_.substr(i, j - i);
-  rest_.remove_prefix(j);
-  return true;
 }
 
 std::string Quoted(std::string_view token) {

@@ -11,6 +11,10 @@
 
 namespace coilfreq::plot {
 
+// What separates the values of a line: spaces and tabs, the CR of a CR LF
+// line end, vertical tabs and form feeds.
+bool IsBlank(char c);
+
 // An open regular file that closes itself.  Anything else (a FIFO, a device
 // such as /dev/zero, a directory) is refused before a byte is read: a run
 // leaves only regular files, and a FIFO or a device may never end.
@@ -76,8 +80,8 @@ class LineReader {
 // after the other, without ever holding a line: memory is the buffer plus one
 // token.  A token longer than max_token, or a line longer than the line
 // limit, ends the reading, so the time a file can take is bounded by the rows
-// it may hold as well.  Blanks are spaces, tabs and the CR of CR LF; a last
-// line without its line end still ends with kLineEnd.
+// it may hold as well.  Blanks are IsBlank's (the CR of CR LF among them); a
+// last line without its line end still ends with kLineEnd.
 class TokenReader {
  public:
   enum class Item { kToken, kLineEnd, kEnd, kTokenTooLong, kLineTooLong, kReadError };
@@ -110,16 +114,6 @@ class TokenReader {
 bool ParseNumber(std::string_view text, double& value);
 
 std::string_view Trim(std::string_view text);
-
-// The blank-separated tokens of a line, one after the other.
-class Tokens {
- public:
-  explicit Tokens(std::string_view line) : rest_(line) {}
-  bool Next(std::string_view& token);
-
- private:
-  std::string_view rest_;
-};
 
 // A token as it is shown in a message: quoted, and cut short when long.
 std::string Quoted(std::string_view token);
