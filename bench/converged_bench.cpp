@@ -51,13 +51,6 @@ struct QuietConsole {
   int EndOfInput() { return 1; }
 };
 
-CoilParameters TypicalAt(float Acc) {
-  CoilParameters c = bench::ExampleCoil();
-  c.Acc = Acc;
-  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
-  return c;
-}
-
 double PeakResidentBytes() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -83,7 +76,7 @@ PreparedRun<E> Prepare(benchmark::State& state, const CoilParameters& user) {
 }
 
 void ConvergedSolve(benchmark::State& state) {
-  const PreparedRun<E> run = Prepare(state, TypicalAt(float(state.range(0))));
+  const PreparedRun<E> run = Prepare(state, bench::ExampleCoil(float(state.range(0))));
   const int Wall = int(run.c.Wall), Ceil = int(run.c.Ceil);
   const ConvergedField drawn = WidenField(run.grid);
   SolveOutcome outcome;
@@ -100,7 +93,7 @@ void ConvergedSolve(benchmark::State& state) {
 }
 
 void ConvergedRun(benchmark::State& state) {
-  const CoilParameters user = TypicalAt(float(state.range(0)));
+  const CoilParameters user = bench::ExampleCoil(float(state.range(0)));
   CoilParameters cells;
   for (auto _ : state) {
     QuietConsole con;
@@ -115,7 +108,7 @@ void ConvergedRun(benchmark::State& state) {
 }
 
 void Passes(benchmark::State& state) {
-  const CoilParameters user = TypicalAt(float(state.range(0)));
+  const CoilParameters user = bench::ExampleCoil(float(state.range(0)));
   CoilParameters cells;
   int passes = 0;
   for (auto _ : state) {

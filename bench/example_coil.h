@@ -2,8 +2,7 @@
 // The benchmarks' coil: the answers of examples/typical.txt, the file a new
 // user runs first, taken through the standard edition's own dialogue to the
 // confirmation.  So the coil measured is the one the program runs (in
-// inches, array size 200, the first grid scale set); each benchmark sets its
-// own array size.
+// inches, the first grid scale set), at the array size each benchmark gives.
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +15,7 @@
 
 namespace coilfreq::bench {
 
-inline CoilParameters ExampleCoil() {
+inline CoilParameters ExampleCoil(float Acc) {
   const char* const path = COILFREQ_EXAMPLES "/typical.txt";
   std::ifstream answers(path);
   std::ostringstream out, err;
@@ -26,6 +25,8 @@ inline CoilParameters ExampleCoil() {
     std::fprintf(stderr, "the answers of %s did not confirm a coil\n%s", path, err.str().c_str());
     std::exit(1);
   }
+  c.Acc = Acc;
+  c.AcF = StandardEdition::FirstScale(c.Acc, c.Ceil, c.Wall);
   return c;
 }
 

@@ -67,10 +67,7 @@ struct Prepared {
 // before its first solve.
 Prepared Prepare(float Acc) {
   Prepared r;
-  CoilParameters c = bench::ExampleCoil();
-  c.Acc = Acc;
-  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
-  r.c = ConvertedCopy(c);
+  r.c = ConvertedCopy(bench::ExampleCoil(Acc));
   const GaussSphere sphere = PlaceGaussSphere(r.c);
   r.grid = *AllocateFieldGrid(r.c.Wall, r.c.Ceil);
   RasterizeElectrodes<E>(r.grid, r.c);

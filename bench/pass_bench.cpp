@@ -51,10 +51,7 @@ struct Run {
 Run MakeRun(float Acc) {
   Run r;
   CoilParameters& c = r.c;
-  c = bench::ExampleCoil();
-  c.Acc = Acc;
-  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
-  c = ConvertedCopy(c);
+  c = ConvertedCopy(bench::ExampleCoil(Acc));
   r.sphere = PlaceGaussSphere(c);
   r.grid = *AllocateFieldGrid(c.Wall, c.Ceil);
   RasterizeElectrodes<E>(r.grid, c);

@@ -9,15 +9,14 @@
 #             for byte against the expected files.
 # A test file added to a folder lands in its group at the next build.
 
-set(COILFREQ_TEST_TARGETS)
-
 # Parameterized cases are named by their own names alone (the value each
-# prints is for failure messages).
+# prints is for failure messages).  Every test program, the companions' in
+# their folders too, is listed in the global property COILFREQ_TEST_TARGETS.
 macro(coilfreq_add_tests target label)
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${COILFREQ_VIEW_test_helpers})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS ${label})
-  list(APPEND COILFREQ_TEST_TARGETS ${target})
+  set_property(GLOBAL APPEND PROPERTY COILFREQ_TEST_TARGETS ${target})
 endmacro()
 
 foreach(layer IN LISTS COILFREQ_LAYERS)

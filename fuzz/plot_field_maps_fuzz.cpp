@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dump;
   {
     size_t rows = 0, cols = 0;
-    const size_t first_end = potential.find('\n');
-    plot::Tokens tokens(potential.substr(0, first_end));
-    for (std::string_view t; tokens.Next(t) && cols < 4000;) ++cols;
+    const std::string_view first = potential.substr(0, potential.find('\n'));
+    for (size_t i = 0; i < first.size() && cols < 4000; ++i)
+      cols += !plot::IsBlank(first[i]) && (i == 0 || plot::IsBlank(first[i - 1]));
     for (size_t at = 0; at < potential.size() && rows < 4000; ++rows) {
       const size_t nl = potential.find('\n', at);
       at = nl == potential.npos ? potential.size() : nl + 1;

@@ -24,6 +24,7 @@
 #include "plot/text_input.h"
 #include "tests/background_program.h"
 #include "tests/files.h"
+#include "tests/run_report.h"
 
 namespace coilfreq::plot {
 
@@ -42,6 +43,7 @@ const fs::path kKeptRuns = COILFREQ_TEST_DATA;
 using coilfreq::testing::ReadFile;
 using coilfreq::testing::WriteFile;
 using coilfreq::testing::BackgroundProgram;
+using coilfreq::testing::kColumnHeads;
 
 // A fresh directory, removed afterwards; optionally a copy of a fixture run.
 class TempRun {
@@ -117,6 +119,26 @@ TEST(PlotReading, LinesAcrossBufferBoundaries) {
   EXPECT_FALSE(reader.failed());
 }
 
+// The token reader on the same file and buffer: a token cut by the buffer's
+// end is whole, the last one ends at the end of the file, and the last line
+// ends without its line end.
+TEST(PlotReading, TokensAcrossBufferBoundaries) {
+  TempRun run;
+  const fs::path p = run.dir() / "tokens.txt";
+  WriteFile(p, "0.500000 0.250000 \r\n .5  .25   \r\n\r\nshort\nlast token");
+  InputFile file(p.string(), p.string());
+  TokenReader reader(file.get(), 8, 7);
+  std::vector<std::string> items;  // the tokens, and "|" for a line end
+  std::string_view token;
+  for (TokenReader::Item item; (item = reader.Next(token)) != TokenReader::Item::kEnd;) {
+    ASSERT_TRUE(item == TokenReader::Item::kToken || item == TokenReader::Item::kLineEnd) << items.size();
+    items.emplace_back(item == TokenReader::Item::kToken ? std::string(token) : "|");
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"0.500000", "0.250000", "|", ".5", ".25", "|", "|", "short", "|", "last",
+                                             "token", "|"}));
+  EXPECT_EQ(reader.lines(), 5);
+}
+
 TEST(PlotReading, NumbersOfBothEditions) {
   const struct {
     const char* text;
@@ -175,8 +197,7 @@ TEST(PlotReading, RunReportOfBothEditions) {
 // the title shows; a record after the doubt is no run's.
 TEST(PlotReading, ConvergedRunReportGivesTheFigureWithItsRange) {
   const std::string kept = ReadFile(kKeptRuns / "standard/typical50/output.txt");
-  const std::string heads = " Pass     Ccalc (pF)          Change            Fcalc (Hz)\r\n";
-  const std::string header = kept.substr(0, kept.find(heads) + heads.size());
+  const std::string header = kept.substr(0, kept.find(kColumnHeads) + kColumnHeads.size());
   const std::string records =
       "    10   C=25.21923       Err%=2521823.000000       F=141732.42\r\n"
       "     8   C=25.44893       Err%=0.910806       F=141091.34\r\n";

@@ -71,7 +71,9 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
   constexpr double kFloatMax = FLT_MAX;
   HeaderValue values[] = {
       {"Grid Size =", &report.grid_size, 50, 100000, "the dialogue's array sizes, 50 to 100000", false},
-      {"Scale Multiplier =", &report.multiplier, 0, kFloatMax, "", true},
+      // Checked against the units' factors (UnitName) rather than low and high.
+      {"Scale Multiplier =", &report.multiplier, 0, kFloatMax,
+       "the factor of one of the dialogue's units (mm, cm, in, ft, m)", true},
       {"Ceiling Distance =", &report.ceiling, FLT_TRUE_MIN, kFloatMax,
        "a length a run holds (a 32-bit float above 0, 1.4e-45 to 3.4e+38)", true},
       {"Wall Distance =", &report.wall, FLT_TRUE_MIN, kFloatMax,
@@ -121,8 +123,7 @@ bool ReadRunReport(const std::string& path, const std::string& shown, RunReport&
           return false;
         }
         if (&v == &multiplier ? UnitName(*v.target) == "units" : !(*v.target >= v.low && *v.target <= v.high)) {
-          error = at(n) + v.label + " " + Shown(value_text) + " is not " +
-                  (&v == &multiplier ? "the factor of one of the dialogue's units (mm, cm, in, ft, m)" : v.range);
+          error = at(n) + v.label + " " + Shown(value_text) + " is not " + v.range;
           return false;
         }
         v.line = n;

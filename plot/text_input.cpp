@@ -11,11 +11,7 @@
 
 namespace coilfreq::plot {
 
-namespace {
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-}  // namespace
 
 InputFile::InputFile(const std::string& path, const std::string& shown) {
   // Without O_NONBLOCK, opening a FIFO would wait for a writer.
@@ -53,34 +49,37 @@ InputFile::~InputFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-LineReader::LineReader(std::FILE* file, size_t max_line, size_t buffer_size)
-    : file_(file), max_line_(max_line), buffer_(buffer_size) {}
-
-bool LineReader::Refill() {
-  if (eof_) return false;
-  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-  pos_ = 0;
-  bytes_ += end_;
-  if (end_ < buffer_.size()) {
-    eof_ = true;
-    if (std::ferror(file_)) failed_ = true;
+bool FileBuffer::Refill() {
+  if (eof) {
+    pos = end = 0;
+    return false;
   }
-  return end_ > 0;
+  end = std::fread(buffer.data(), 1, buffer.size(), file);
+  pos = 0;
+  bytes += end;
+  if (end < buffer.size()) {
+    eof = true;
+    if (std::ferror(file)) failed = true;
+  }
+  return end > 0;
 }
+
+LineReader::LineReader(std::FILE* file, size_t max_line, size_t buffer_size)
+    : in_(file, buffer_size), max_line_(max_line) {}
 
 bool LineReader::Next(std::string_view& line) {
   if (too_long_) return false;
   carry_.clear();
   bool carried = false;
   for (;;) {
-    if (pos_ == end_ && !Refill()) {
-      if (failed_ || !carried) return false;
+    if (in_.pos == in_.end && !in_.Refill()) {
+      if (in_.failed || !carried) return false;
       line = carry_;  // the last line has no line end
       break;
     }
-    const char* start = buffer_.data() + pos_;
-    const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
-    const size_t n = nl == nullptr ? end_ - pos_ : size_t(nl - start);
+    const char* start = in_.buffer.data() + in_.pos;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', in_.end - in_.pos));
+    const size_t n = nl == nullptr ? in_.end - in_.pos : size_t(nl - start);
     // The line end's CR is part of the line until it is dropped below.
     if (carry_.size() + n > max_line_ + 1) {
       too_long_ = true;
@@ -90,10 +89,10 @@ bool LineReader::Next(std::string_view& line) {
     if (nl == nullptr) {
       carry_.append(start, n);
       carried = true;
-      pos_ = end_;
+      in_.pos = in_.end;
       continue;
     }
-    pos_ += n + 1;
+    in_.pos += n + 1;
     if (carried) {
       carry_.append(start, n);
       line = carry_;
@@ -113,80 +112,65 @@ bool LineReader::Next(std::string_view& line) {
 }
 
 TokenReader::TokenReader(std::FILE* file, size_t max_token, size_t buffer_size)
-    : file_(file), max_token_(max_token), buffer_(buffer_size) {}
-
-bool TokenReader::Refill() {
-  if (eof_) {
-    pos_ = end_ = 0;
-    return false;
-  }
-  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-  pos_ = 0;
-  bytes_ += end_;
-  if (end_ < buffer_.size()) {
-    eof_ = true;
-    if (std::ferror(file_)) failed_ = true;
-  }
-  return end_ > 0;
-}
+    : in_(file, buffer_size), max_token_(max_token) {}
 
 TokenReader::Item TokenReader::Next(std::string_view& token) {
   line_ = lines_ + 1;
   // Blanks before the token, or the line end.
   for (;;) {
-    if (pos_ == end_ && !Refill()) {
-      if (failed_) return Item::kReadError;
+    if (in_.pos == in_.end && !in_.Refill()) {
+      if (in_.failed) return Item::kReadError;
       if (!line_open_) return Item::kEnd;
       line_open_ = false;  // the last line, without its line end
       line_bytes_ = 0;
       ++lines_;
       return Item::kLineEnd;
     }
-    const char c = buffer_[pos_];
+    const char c = in_.buffer[in_.pos];
     if (c == '\n') {
-      ++pos_;
+      ++in_.pos;
       line_open_ = false;
       line_bytes_ = 0;
       ++lines_;
       return Item::kLineEnd;
     }
     if (!IsBlank(c)) break;
-    ++pos_;
+    ++in_.pos;
     line_open_ = true;
     if (++line_bytes_ > line_limit_) return Item::kLineTooLong;
   }
   // The token, gathered in carry_ only when it crosses the buffer's end.
   line_open_ = true;
   carry_.clear();
-  size_t start = pos_;
+  size_t start = in_.pos;
   bool carried = false;
   for (;;) {
-    if (pos_ == end_) {
-      carry_.append(buffer_.data() + start, pos_ - start);
+    if (in_.pos == in_.end) {
+      carry_.append(in_.buffer.data() + start, in_.pos - start);
       carried = true;
       start = 0;
-      if (!Refill()) {
-        if (failed_) return Item::kReadError;
+      if (!in_.Refill()) {
+        if (in_.failed) return Item::kReadError;
         break;
       }
       continue;
     }
-    const char c = buffer_[pos_];
+    const char c = in_.buffer[in_.pos];
     if (c == '\n' || IsBlank(c)) break;
-    const size_t length = (carried ? carry_.size() : 0) + (pos_ - start);
+    const size_t length = (carried ? carry_.size() : 0) + (in_.pos - start);
     if (length == max_token_) {
-      carry_.append(buffer_.data() + start, pos_ - start);
+      carry_.append(in_.buffer.data() + start, in_.pos - start);
       token = carry_;
       return Item::kTokenTooLong;
     }
-    ++pos_;
+    ++in_.pos;
     if (++line_bytes_ > line_limit_) return Item::kLineTooLong;
   }
   if (carried) {
-    carry_.append(buffer_.data() + start, pos_ - start);
+    carry_.append(in_.buffer.data() + start, in_.pos - start);
     token = carry_;
   } else {
-    token = std::string_view(buffer_.data() + start, pos_ - start);
+    token = std::string_view(in_.buffer.data() + start, in_.pos - start);
   }
   return Item::kToken;
 }
@@ -206,20 +190,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-bool Tokens::Next(std::string_view& token) {
-  size_t i = 0;
-  while (i < rest_.size() && IsBlank(rest_[i])) ++i;
-  if (i == rest_.size()) {
-    rest_ = {};
-    return false;
-  }
-  size_t j = i;
-  while (j < rest_.size() && !IsBlank(rest_[j])) ++j;
-  token = rest_.substr(i, j - i);
-  rest_.remove_prefix(j);
-  return true;
 }
 
 std::string Quoted(std::string_view token) {

@@ -11,6 +11,10 @@
 
 namespace coilfreq::plot {
 
+// What separates the values of a line: spaces and tabs, the CR of a CR LF
+// line end, vertical tabs and form feeds.
+bool IsBlank(char c);
+
 // An open regular file that closes itself.  Anything else (a FIFO, a device
 // such as /dev/zero, a directory) is refused before a byte is read: a run
 // leaves only regular files, and a FIFO or a device may never end.
@@ -30,6 +34,22 @@ class InputFile {
   std::string error_;
 };
 
+// An open file read through a buffer of fixed size, for the readers below:
+// buffer[pos, end) is read and not yet taken.
+struct FileBuffer {
+  FileBuffer(std::FILE* file, size_t size) : file(file), buffer(size) {}
+  // The next bufferful, from the buffer's start; false at the end of the
+  // file or on a read error (failed), with nothing left (pos == end == 0).
+  bool Refill();
+  std::FILE* file;
+  std::vector<char> buffer;
+  size_t pos = 0;
+  size_t end = 0;
+  bool eof = false;
+  bool failed = false;
+  unsigned long long bytes = 0;  // read so far
+};
+
 // Yields the lines of an open file without their line ends (LF or CR LF).
 // A line that crosses a buffer boundary is gathered in a string of its own,
 // so memory is the buffer plus the longest line; a line longer than max_line
@@ -41,25 +61,18 @@ class LineReader {
   // file, on a read error (failed()) or at a line longer than max_line
   // (too_long(), and line_number() is its number).
   bool Next(std::string_view& line);
-  bool failed() const { return failed_; }
+  bool failed() const { return in_.failed; }
   bool too_long() const { return too_long_; }
   // Bytes read so far.
-  unsigned long long bytes() const { return bytes_; }
+  unsigned long long bytes() const { return in_.bytes; }
   // 1-based number of the line last returned.
   long line_number() const { return line_number_; }
 
  private:
-  bool Refill();
-  std::FILE* file_;
+  FileBuffer in_;
   size_t max_line_;
-  std::vector<char> buffer_;
-  size_t pos_ = 0;
-  size_t end_ = 0;
   std::string carry_;
-  bool eof_ = false;
-  bool failed_ = false;
   bool too_long_ = false;
-  unsigned long long bytes_ = 0;
   long line_number_ = 0;
 };
 
@@ -67,8 +80,8 @@ class LineReader {
 // after the other, without ever holding a line: memory is the buffer plus one
 // token.  A token longer than max_token, or a line longer than the line
 // limit, ends the reading, so the time a file can take is bounded by the rows
-// it may hold as well.  Blanks are spaces, tabs and the CR of CR LF; a last
-// line without its line end still ends with kLineEnd.
+// it may hold as well.  Blanks are IsBlank's (the CR of CR LF among them); a
+// last line without its line end still ends with kLineEnd.
 class TokenReader {
  public:
   enum class Item { kToken, kLineEnd, kEnd, kTokenTooLong, kLineTooLong, kReadError };
@@ -83,22 +96,15 @@ class TokenReader {
   // Line ends returned so far.
   long lines() const { return lines_; }
   // Bytes read so far.
-  unsigned long long bytes() const { return bytes_; }
+  unsigned long long bytes() const { return in_.bytes; }
 
  private:
-  bool Refill();
-  std::FILE* file_;
+  FileBuffer in_;
   size_t max_token_;
-  std::vector<char> buffer_;
-  size_t pos_ = 0;
-  size_t end_ = 0;
   std::string carry_;
-  bool eof_ = false;
-  bool failed_ = false;
   bool line_open_ = false;  // a byte of the current line has been read
   unsigned long long line_bytes_ = 0;
   unsigned long long line_limit_ = ~0ULL;
-  unsigned long long bytes_ = 0;
   long lines_ = 0;
   long line_ = 0;
 };
@@ -108,16 +114,6 @@ class TokenReader {
 bool ParseNumber(std::string_view text, double& value);
 
 std::string_view Trim(std::string_view text);
-
-// The blank-separated tokens of a line, one after the other.
-class Tokens {
- public:
-  explicit Tokens(std::string_view line) : rest_(line) {}
-  bool Next(std::string_view& token);
-
- private:
-  std::string_view rest_;
-};
 
 // A token as it is shown in a message: quoted, and cut short when long.
 std::string Quoted(std::string_view token);

@@ -84,6 +84,17 @@ class PtySession {
     ASSERT_EQ(n, ssize_t(text.size()));
   }
 
+  // Answers the questions one line each: waits for a question's "? ", then
+  // sends the next line of answers, its line end included.  False when a
+  // question does not come in time.
+  bool Answer(const std::string& answers) {
+    for (std::size_t from = 0, end; (end = answers.find('\n', from)) != std::string::npos; from = end + 1) {
+      if (!Expect("? ")) return false;
+      Send(answers.substr(from, end - from + 1));
+    }
+    return true;
+  }
+
   // Waits for the program to end, taking what it still writes; the exit
   // status, or 128 + the signal that ended it.
   int Wait(int timeout_ms = 30000) {
@@ -131,14 +142,14 @@ class PtySession {
 };
 
 // The answers of the 480 by 20 room of the grid-limit test (classic_e2e_test.cpp),
-// in inches: a grid of 11616 points, quick to run.
-const std::string kLongRoom = "3\n1\n20\n480\n1\n0\n4\n1\n0\n0\n2\n2\n6\n10\n1\ny\n\n";
+// in inches: a grid of 11616 points, quick to run.  The final prompt's Return
+// is each test's own.
+const std::string kLongRoom = "3\n1\n20\n480\n1\n0\n4\n1\n0\n0\n2\n2\n6\n10\n1\ny\n";
 const std::string kBannerEnd = " V5.50HS  June 6, 2000  Tamrovel\r\n\r\n";
 const std::string kStartOfRunEnd = "Fcalc (Hz)\r\n\r\n";
 const std::string kMenu = " 0 = STOP \r\n 1 = CONTINUE \r\n? ";
 // The centimetre coil of restart_cm, answered at once; a run of several passes.
-const char* const kCentimetreCoil[] = {"2", "240", "150", "50", "15", "60", "50", "62",  "120", "50",
-                                       "6", "60",  "30",  "120", "10", "40", "135", "15", "0",   "1000"};
+const std::string kCentimetreCoil = "2\n240\n150\n50\n15\n60\n50\n62\n120\n50\n6\n60\n30\n120\n10\n40\n135\n15\n0\n1000\n";
 
 TEST(ClassicTerminal, DialogueAndPauseMenu) {
   const fs::path dir = FreshDirectory("classic-pty");
@@ -157,10 +168,7 @@ TEST(ClassicTerminal, DialogueAndPauseMenu) {
   ASSERT_TRUE(s.Expect("1,2\r\nRedo from start\r\n Units ? "));
   s.Send("3\n");
   ASSERT_TRUE(s.Expect("\x1b[2J\x1b[H\r\n Is the secondary BARE or TERMINATED?"));
-  for (const char* answer : kCentimetreCoil) {
-    ASSERT_TRUE(s.Expect("? ")) << answer;
-    s.Send(std::string(answer) + "\n");
-  }
+  ASSERT_TRUE(s.Answer(kCentimetreCoil));
   ASSERT_TRUE(s.Expect("\x1b[2J\x1b[H Scale Multiplier =  1 \r\n"));
   ASSERT_TRUE(s.Expect(" Is this correct (y/n) ? "));
   s.Send("y\n");
@@ -206,12 +214,7 @@ TEST(ClassicTerminal, DumbTerminalGetsNoColoursOrClearing) {
     ASSERT_TRUE(s.Expect(kBannerEnd));
     EXPECT_EQ(s.out().rfind("\r\n\r\n RESOCAL - Tesla Coil", 0), 0u) << s.out();
     s.Send(" ");
-    std::string answers = kLongRoom;
-    answers.resize(answers.size() - 1);
-    for (std::size_t from = 0, end; (end = answers.find('\n', from)) != std::string::npos; from = end + 1) {
-      ASSERT_TRUE(s.Expect("? "));
-      s.Send(answers.substr(from, end - from + 1));
-    }
+    ASSERT_TRUE(s.Answer(kLongRoom));
     ASSERT_TRUE(s.Expect(kStartOfRunEnd));
     s.Send("k");
     ASSERT_TRUE(s.Expect(kMenu));
@@ -235,12 +238,7 @@ TEST(ClassicTerminal, NoMenuAfterTheLastPass) {
   ASSERT_TRUE(s.Expect(kBannerEnd));
   s.Send(" ");
   // The 480 by 20 room settles in its second pass.
-  std::string answers = kLongRoom;
-  answers.resize(answers.size() - 1);  // the final prompt's Return comes later
-  for (std::size_t from = 0, end; (end = answers.find('\n', from)) != std::string::npos; from = end + 1) {
-    ASSERT_TRUE(s.Expect("? "));
-    s.Send(answers.substr(from, end - from + 1));
-  }
+  ASSERT_TRUE(s.Answer(kLongRoom));
   ASSERT_TRUE(s.Expect(kStartOfRunEnd));
   s.Send("k");
   ASSERT_TRUE(s.Expect(kMenu));
@@ -283,12 +281,7 @@ TEST(ClassicTerminal, InterruptAndEndOfInputRestoreTheTerminal) {
   {
     PtySession s(dir);
     ASSERT_TRUE(s.started());
-    std::string answers = "3\n";
-    for (const char* answer : kCentimetreCoil) answers += std::string(answer) + "\n";
-    for (std::size_t from = 0, end; (end = answers.find('\n', from)) != std::string::npos; from = end + 1) {
-      ASSERT_TRUE(s.Expect("? "));
-      s.Send(answers.substr(from, end - from + 1));
-    }
+    ASSERT_TRUE(s.Answer("3\n" + kCentimetreCoil));
     ASSERT_TRUE(s.Expect(" Is this correct (y/n) ? "));
     s.Send("\n");
     ASSERT_TRUE(s.Expect(kStartOfRunEnd));

@@ -12,6 +12,7 @@
 
 #include "tests/files.h"
 #include "tests/program_runner.h"
+#include "tests/run_report.h"
 
 namespace coilfreq::testing {
 namespace {
@@ -45,8 +46,7 @@ double NumberAfter(const std::string& text, const std::string& label) {
 }
 
 std::string HeaderOf(const std::string& report) {
-  const std::string heads = " Pass     Ccalc (pF)          Change            Fcalc (Hz)\r\n";
-  return report.substr(0, report.find(heads) + heads.size());
+  return report.substr(0, report.find(kColumnHeads) + kColumnHeads.size());
 }
 
 // The typical coil: the grid, the header and the dump of a run of passes;

@@ -39,7 +39,6 @@ RECORD = re.compile(r"^\s*(\d+)\s+C=\s*([-\d.]+)\s+Err%=\s*\S+\s+F=\s*([-\d.]+)"
 ELECTROSTATIC = re.compile(r"^ Electrostatic C=([-\d.]+) pF\s+F=\s*([-\d.]+) Hz")
 RATIO = re.compile(r"^ Gauss sphere C / electrostatic C=([-\d.]+)")
 BAND_C = re.compile(r"^ C = ([-\d.]+) pF, between ([-\d.]+) and ([-\d.]+) on neighbouring grids")
-BAND_F = re.compile(r"^ F = ([-\d.]+) Hz, between ([-\d.]+) and ([-\d.]+) on neighbouring grids")
 SIZES = re.compile(r"^ Neighbouring grids: array sizes? (.*)$")
 
 
