@@ -172,6 +172,20 @@ struct FineLevel {
   bool Alive(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < nx && y < ny && alive[At(x, y)]; }
 };
 
+// The sum over the finest level's rows of row(y), each row's sum taken on
+// whichever thread has the row and then the rows added in order: the same
+// figure on any number of threads.  rows holds the rows' sums.
+template <class Row>
+double SumOverRows(RowPool& pool, const FineLevel& f, std::vector<double>& rows, Row row) {
+  rows.assign(std::size_t(f.ny), 0.0);
+  pool.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
+    for (int64_t y = y0; y < y1; ++y) rows[std::size_t(y)] = row(y);
+  });
+  double sum = 0.0;
+  for (double v : rows) sum += v;
+  return sum;
+}
+
 class Multigrid {
  public:
   // levels false: the finest level alone (for the residual).
@@ -226,29 +240,23 @@ class Multigrid {
   // row and then the rows in order (the same figure on any number of threads).
   double ApplyDot(const double* p, double* q, std::vector<double>& rows) const {
     const FineLevel& f = fine_;
-    rows.assign(std::size_t(f.ny), 0.0);
-    pool_.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
-      for (int64_t y = y0; y < y1; ++y) {
-        double dot = 0.0;
-        for (int64_t x = 0; x < f.nx; ++x) {
-          const std::size_t k = f.At(x, y);
-          if (!f.alive[k]) {
-            q[k] = 0.0;
-            continue;
-          }
-          double s = f.diag[x] * p[k];
-          if (x > 0) s -= f.west[x] * p[k - 1];
-          s -= f.east[x] * p[k + 1];
-          s -= f.vert[x] * (p[k - f.stride] + p[k + f.stride]);
-          q[k] = s;
-          dot += p[k] * s;
+    return SumOverRows(pool_, f, rows, [&](int64_t y) {
+      double dot = 0.0;
+      for (int64_t x = 0; x < f.nx; ++x) {
+        const std::size_t k = f.At(x, y);
+        if (!f.alive[k]) {
+          q[k] = 0.0;
+          continue;
         }
-        rows[std::size_t(y)] = dot;
+        double s = f.diag[x] * p[k];
+        if (x > 0) s -= f.west[x] * p[k - 1];
+        s -= f.east[x] * p[k + 1];
+        s -= f.vert[x] * (p[k - f.stride] + p[k + f.stride]);
+        q[k] = s;
+        dot += p[k] * s;
       }
+      return dot;
     });
-    double dot = 0.0;
-    for (double v : rows) dot += v;
-    return dot;
   }
 
   // The V-cycle's input, r in single precision, which the caller fills
@@ -294,20 +302,14 @@ class Multigrid {
       SmoothFine(rf_.data(), zf_.data(), 1);
       SmoothFine(rf_.data(), zf_.data(), 0);
     }
-    rows.assign(std::size_t(f.ny), 0.0);
-    pool_.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
-      for (int64_t y = y0; y < y1; ++y) {
-        double dot = 0.0;
-        for (std::size_t k = std::size_t(y) * f.stride; k < std::size_t(y + 1) * f.stride; ++k) {
-          z[k] = double(zf_[k]);
-          dot += r[k] * z[k];
-        }
-        rows[std::size_t(y)] = dot;
+    return SumOverRows(pool_, f, rows, [&](int64_t y) {
+      double dot = 0.0;
+      for (std::size_t k = std::size_t(y) * f.stride; k < std::size_t(y + 1) * f.stride; ++k) {
+        z[k] = double(zf_[k]);
+        dot += r[k] * z[k];
       }
+      return dot;
     });
-    double dot = 0.0;
-    for (double v : rows) dot += v;
-    return dot;
   }
 
  private:
@@ -667,44 +669,31 @@ class Multigrid {
   std::vector<float> rf_, zf_, tf_;  // the V-cycle's vectors on the finest level
 };
 
-// Sums by row, then the rows in order: the same figure on any number of threads.
 double Dot(RowPool& pool, const FineLevel& f, const double* a, const double* b, std::vector<double>& rows) {
-  rows.assign(std::size_t(f.ny), 0.0);
-  pool.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
-    for (int64_t y = y0; y < y1; ++y) {
-      double s = 0.0;
-      const std::size_t k0 = f.At(0, y);
-      for (int64_t x = 0; x < f.nx; ++x) s += a[k0 + std::size_t(x)] * b[k0 + std::size_t(x)];
-      rows[std::size_t(y)] = s;
-    }
+  return SumOverRows(pool, f, rows, [&](int64_t y) {
+    double s = 0.0;
+    const std::size_t k0 = f.At(0, y);
+    for (int64_t x = 0; x < f.nx; ++x) s += a[k0 + std::size_t(x)] * b[k0 + std::size_t(x)];
+    return s;
   });
-  double s = 0.0;
-  for (double v : rows) s += v;
-  return s;
 }
 
 // The drive of the held points: b = sum of w u over the neighbours that are
 // not unknowns, for every unknown.
 double DriveNorm(RowPool& pool, const FineLevel& f, const ConvergedField& u, std::vector<double>& rows) {
-  rows.assign(std::size_t(f.ny), 0.0);
-  pool.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
-    for (int64_t y = y0; y < y1; ++y) {
-      double s = 0.0;
-      for (int64_t x = 0; x < f.nx; ++x) {
-        if (!f.Alive(x, y)) continue;
-        double b = 0.0;
-        if (x > 0 && !f.Alive(x - 1, y)) b += f.west[x] * u.A(x - 1, y);
-        if (!f.Alive(x + 1, y)) b += f.east[x] * u.A(x + 1, y);
-        if (!f.Alive(x, y - 1)) b += f.vert[x] * u.A(x, y - 1);
-        if (!f.Alive(x, y + 1)) b += f.vert[x] * u.A(x, y + 1);
-        s += b * b;
-      }
-      rows[std::size_t(y)] = s;
+  return std::sqrt(SumOverRows(pool, f, rows, [&](int64_t y) {
+    double s = 0.0;
+    for (int64_t x = 0; x < f.nx; ++x) {
+      if (!f.Alive(x, y)) continue;
+      double b = 0.0;
+      if (x > 0 && !f.Alive(x - 1, y)) b += f.west[x] * u.A(x - 1, y);
+      if (!f.Alive(x + 1, y)) b += f.east[x] * u.A(x + 1, y);
+      if (!f.Alive(x, y - 1)) b += f.vert[x] * u.A(x, y - 1);
+      if (!f.Alive(x, y + 1)) b += f.vert[x] * u.A(x, y + 1);
+      s += b * b;
     }
-  });
-  double s = 0.0;
-  for (double v : rows) s += v;
-  return std::sqrt(s);
+    return s;
+  }));
 }
 
 int ThreadsFor(int threads, int Wall, int Ceil) {
