@@ -162,6 +162,24 @@ inline Parents ParentsOf(int64_t i, bool coarsened) {
 }
 inline double SideWeight(int a) { return a == 0 ? 1.0 : 0.5; }
 
+// The fine points under coarse node (I, J) of c, whose level above has fnx
+// by fny points: visit(i, j, w) for each, w its weight in the restriction
+// (the interpolation's weight of the node at that point): 1 on the node,
+// 1/2 beside it along a halved axis, 1/4 diagonally.
+template <class Visit>
+void ForEachChild(const Level& c, int64_t I, int64_t J, int64_t fnx, int64_t fny, Visit visit) {
+  const int ax = c.cx ? 1 : 0, ay = c.cy ? 1 : 0;
+  for (int b = -ay; b <= ay; ++b) {
+    const int64_t j = (c.cy ? 2 * J : J) + b;
+    if (j < 0 || j >= fny) continue;
+    for (int a = -ax; a <= ax; ++a) {
+      const int64_t i = (c.cx ? 2 * I : I) + a;
+      if (i < 0 || i >= fnx) continue;
+      visit(i, j, SideWeight(a) * SideWeight(b));
+    }
+  }
+}
+
 // The finest level: the room's own points, with the field's layout.
 struct FineLevel {
   int64_t nx = 0, ny = 0;      // the room's nodes: x 0..Wall, y 0..Ceil
@@ -352,7 +370,6 @@ class Multigrid {
     c.cy = fny > kCoarsestSide;
     c.nx = c.cx ? fnx / 2 + 1 : fnx;
     c.ny = c.cy ? fny / 2 + 1 : fny;
-    const int ax = c.cx ? 1 : 0, ay = c.cy ? 1 : 0;
     c.stride = std::size_t(c.nx) + 2;
     const std::size_t n = c.stride * std::size_t(c.ny + 2);
     c.st.assign(9 * n, 0.0f);
@@ -365,31 +382,24 @@ class Multigrid {
       for (int64_t J = J0; J < J1; ++J) {
         for (int64_t I = 0; I < c.nx; ++I) {
           double acc[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-          for (int b = -ay; b <= ay; ++b) {
-            const int64_t j = (c.cy ? 2 * J : J) + b;
-            if (j < 0 || j >= fny) continue;
-            for (int a = -ax; a <= ax; ++a) {
-              const int64_t i = (c.cx ? 2 * I : I) + a;
-              if (i < 0 || i >= fnx) continue;
-              if (!fine_at(i, j, coef)) continue;
-              const double wi = SideWeight(a) * SideWeight(b);
-              for (int cj = -1; cj <= 1; ++cj) {
-                for (int ci = -1; ci <= 1; ++ci) {
-                  const double aik = coef[(cj + 1) * 3 + (ci + 1)];
-                  if (aik == 0.0) continue;
-                  const int64_t ki = i + ci, kj = j + cj;
-                  if (!alive_at(ki, kj)) continue;
-                  const Parents px = ParentsOf(ki, c.cx), py = ParentsOf(kj, c.cy);
-                  for (int q = 0; q < py.count; ++q) {
-                    for (int p = 0; p < px.count; ++p) {
-                      const int64_t dI = px.index[p] - I, dJ = py.index[q] - J;
-                      acc[(dJ + 1) * 3 + (dI + 1)] += wi * aik * px.weight[p] * py.weight[q];
-                    }
+          ForEachChild(c, I, J, fnx, fny, [&](int64_t i, int64_t j, double wi) {
+            if (!fine_at(i, j, coef)) return;
+            for (int cj = -1; cj <= 1; ++cj) {
+              for (int ci = -1; ci <= 1; ++ci) {
+                const double aik = coef[(cj + 1) * 3 + (ci + 1)];
+                if (aik == 0.0) continue;
+                const int64_t ki = i + ci, kj = j + cj;
+                if (!alive_at(ki, kj)) continue;
+                const Parents px = ParentsOf(ki, c.cx), py = ParentsOf(kj, c.cy);
+                for (int q = 0; q < py.count; ++q) {
+                  for (int p = 0; p < px.count; ++p) {
+                    const int64_t dI = px.index[p] - I, dJ = py.index[q] - J;
+                    acc[(dJ + 1) * 3 + (dI + 1)] += wi * aik * px.weight[p] * py.weight[q];
                   }
                 }
               }
             }
-          }
+          });
           const std::size_t k = c.At(I, J);
           if (acc[kCentre] > 0.0) {
             c.alive[k] = 1;
@@ -552,7 +562,6 @@ class Multigrid {
   // 0 off the unknowns).
   template <class At>
   void Restrict(int64_t fnx, int64_t fny, At at, Level& c) {
-    const int ax = c.cx ? 1 : 0, ay = c.cy ? 1 : 0;
     pool_.For(c.ny, double(c.nx * c.ny) * 9, [&](int64_t J0, int64_t J1) {
       for (int64_t J = J0; J < J1; ++J) {
         for (int64_t I = 0; I < c.nx; ++I) {
@@ -563,15 +572,7 @@ class Multigrid {
             continue;
           }
           double s = 0.0;
-          for (int b = -ay; b <= ay; ++b) {
-            const int64_t j = (c.cy ? 2 * J : J) + b;
-            if (j < 0 || j >= fny) continue;
-            for (int a = -ax; a <= ax; ++a) {
-              const int64_t i = (c.cx ? 2 * I : I) + a;
-              if (i < 0 || i >= fnx) continue;
-              s += SideWeight(a) * SideWeight(b) * at(i, j);
-            }
-          }
+          ForEachChild(c, I, J, fnx, fny, [&](int64_t i, int64_t j, double w) { s += w * at(i, j); });
           c.b[k] = static_cast<float>(s);
         }
       }
