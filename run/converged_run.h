@@ -270,7 +270,6 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
   MapFailures failing;
   std::string error, no_shell;
   const bool shell = GaussSphereFits<E>(c, &no_shell);
-  const GroundedCells grounded = GroundedCellsOf<E>(c);
   std::optional<int> end;
   ConvergedField converged;  // the corrected field, the neighbouring grids' start
   // As between passes, a solve's maps are written while the next solve
@@ -278,7 +277,7 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
   // solve's before the correction's note (shown with the second record, for
   // which the correction was made), the second's before the last lines.
   ConvergedResult result = RunConvergedSolves<E>(
-      run.grid, c, run.sphere, grounded, shell,
+      run.grid, c, run.sphere, run.grounded, shell,
       [&](int index, const ConvergedSolve& solve, const ConvergedField& f) {
         if (end) return;
         if (!solve.outcome.converged)
