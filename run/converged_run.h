@@ -129,6 +129,15 @@ ConvergedResult RunConvergedSolves(FieldGrid& g, const CoilParametersT<E>& c, co
   return result;
 }
 
+// The same coil (record in user units) had the array size answer been Acc:
+// the first scale follows from the size, as the dialogue sets it.
+template <class E>
+CoilParametersT<E> AtArraySize(CoilParametersT<E> c, float Acc) {
+  c.Acc = Acc;
+  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
+  return c;
+}
+
 // The array size nearest to the record's own whose grid gives the
 // secondary's radius `cells` whole cells (the record in user units, with its
 // first scale set); nothing when no size within reach gives it.
@@ -136,12 +145,10 @@ template <class E>
 std::optional<float> ArraySizeForRadius(const CoilParametersT<E>& user, double cells) {
   const double t = SecondaryRadiusCells(user);
   const int step = cells < t ? -1 : 1;
-  CoilParametersT<E> c = user;
   // A whole array size at a time: the radius grows by about one cell in
   // Acc / t sizes, so this takes a few dozen steps.
   for (double acc = std::floor(double(user.Acc)) + (step > 0 ? 1 : 0); acc >= 1 && acc <= 1e6; acc += step) {
-    c.Acc = static_cast<float>(acc);
-    c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
+    const CoilParametersT<E> c = AtArraySize(user, static_cast<float>(acc));
     const double r = SecondaryRadiusCells(c);
     if (r == cells) return c.Acc;
     if ((step < 0 && r < cells) || (step > 0 && r > cells)) return std::nullopt;
@@ -156,10 +163,7 @@ template <class E>
 std::optional<PassFigures> NeighbourFigure(const CoilParametersT<E>& user, float Acc, bool shell_wanted,
                                            std::string* why, int threads = 0, const ConvergedField* start = nullptr,
                                            double start_AcF = 0) {
-  CoilParametersT<E> c = user;
-  c.Acc = Acc;
-  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
-  c = ConvertedCopy(c);
+  const CoilParametersT<E> c = ConvertedCopy(AtArraySize(user, Acc));
   if (!CoilFitsGrid<E>(c, why, SolveMode::Converged)) return std::nullopt;
   const bool shell = shell_wanted && GaussSphereFits<E>(c, nullptr);
   if (shell_wanted && !shell) {
@@ -239,10 +243,7 @@ void RunNeighbours(const CoilParametersT<E>& user, bool shell, Neighbours& grids
   double bytes = 0;
   for (const auto& n : grids) {
     if (n.Acc == 0) continue;
-    CoilParametersT<E> c = user;
-    c.Acc = n.Acc;
-    c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
-    c = ConvertedCopy(c);
+    const CoilParametersT<E> c = ConvertedCopy(AtArraySize(user, n.Acc));
     bytes += ConvergedRunMemoryBytes(double(c.Wall) + 4, double(c.Ceil) + 4);
   }
   const int threads = AvailableThreads();
