@@ -282,8 +282,8 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
       [&](int index, const ConvergedSolve& solve, const ConvergedField& f) {
         if (end) return;
         if (!solve.outcome.converged)
-          con.Warn(detail::Printf("the solve stopped at a relative residual of %.3g, short of 1e-10",
-                                  solve.outcome.relative_residual));
+          con.Warn(detail::Printf("the solve stopped at a relative residual of %.3g, short of %.0e",
+                                  solve.outcome.relative_residual, kFixedPointTolerance));
         if (index == 1) {
           if ((end = ReportFieldMaps<E>(con, maps.Finish(), failing))) return;
           con.Note(kSecondaryVoltageCorrection);
