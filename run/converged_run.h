@@ -198,8 +198,10 @@ std::vector<std::string> DoubtLines(const ConvergedResult& r, const CoilParamete
                                     const std::vector<PassFigures>& neighbours, const std::vector<std::string>& notes) {
   using detail::Printf;
   std::vector<std::string> lines;
-  const float Fes = r.electrostatic_Cap > 0 ? E::Frequency(r.electrostatic_Cap, c.SecInd) : 0.0f;
-  lines.push_back(Printf(" Electrostatic C=%3.5f pF       F=%7.2f Hz", double(r.electrostatic_Cap) * 1e12, double(Fes)));
+  // The frequency of a capacitance, 0 for none.
+  auto F = [&c](float Cap) { return Cap > 0 ? double(E::Frequency(Cap, c.SecInd)) : 0.0; };
+  lines.push_back(Printf(" Electrostatic C=%3.5f pF       F=%7.2f Hz", double(r.electrostatic_Cap) * 1e12,
+                         F(r.electrostatic_Cap)));
   if (r.shell) {
     const double ratio = double(r.corrected.figures.Cap) / double(r.electrostatic_Cap);
     lines.push_back(Printf(" Gauss sphere C / electrostatic C=%.6f (pi/3=1.047198)", ratio));
@@ -220,7 +222,6 @@ std::vector<std::string> DoubtLines(const ConvergedResult& r, const CoilParamete
   const double X = double(r.corrected.figures.Cap) * 1e12;
   lines.push_back(Printf(" C = %.5f pF, between %.5f and %.5f on neighbouring grids", X, double(lo) * 1e12,
                          double(hi) * 1e12));
-  auto F = [&c](float Cap) { return Cap > 0 ? double(E::Frequency(Cap, c.SecInd)) : 0.0; };
   lines.push_back(Printf(" F = %.2f Hz, between %.2f and %.2f on neighbouring grids", double(r.corrected.figures.Fo),
                          F(hi), F(lo)));
   return lines;
