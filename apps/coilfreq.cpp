@@ -12,12 +12,12 @@ int main(int argc, char** argv) {
   const coilfreq::StandardOptions options =
       coilfreq::ParseStandardOptions(coilfreq::Arguments(argc, argv));
   using Action = coilfreq::StandardOptions::Action;
-  if (options.action == Action::UsageError) {
+  if (options.action == Action::kUsageError) {
     std::cerr << coilfreq::UsageErrorLines("coilfreq", options.error);
     return 2;
   }
-  if (options.action == Action::Help || options.action == Action::Version) {
-    std::cout << (options.action == Action::Help ? coilfreq::StandardHelp() : coilfreq::StandardVersion());
+  if (options.action == Action::kHelp || options.action == Action::kVersion) {
+    std::cout << (options.action == Action::kHelp ? coilfreq::StandardHelp() : coilfreq::StandardVersion());
     std::cout.flush();
     return std::cout ? 0 : 1;
   }

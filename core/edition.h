@@ -37,6 +37,7 @@ struct StandardEdition {
   static constexpr float kPi = 3.14159265358979323846f;  // pi as a float: 3.14159274
   static constexpr float kCap1Start = 1e-15f;             // previous capacitance before pass 1
   static constexpr double kInchesPerMetre = 39.3700787402;
+  static constexpr double kPermittivity = 8.854187818e-12;  // of free space, farads per metre
 
   // First grid scale: the room's Ceil x Wall rectangle holds Acc^2 cells.
   static Scale FirstScale(float Acc, float Ceil, float Wall) {
@@ -85,7 +86,7 @@ struct StandardEdition {
     // 6.5797362674 (2 pi^2 / 3 to the digits given) is the factor this
     // calculator has always used; the results users compare against rely on it.
     Et = 6.5797362674 * Et * double(g0) * double(g0) / AcF / kInchesPerMetre;
-    return 8.854187818e-12 * Et * Mult;
+    return kPermittivity * Et * Mult;
   }
   static float PercentChange(float Cap, float Cap1) {
     return static_cast<float>(100.0 * ((double(Cap) - double(Cap1)) / double(Cap1)));

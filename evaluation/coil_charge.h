@@ -16,12 +16,13 @@
 #include <cstdint>
 
 #include "core/coil_parameters.h"
+#include "core/edition.h"
 #include "grid/field_grid.h"
 #include "solver/multigrid.h"
 
 namespace coilfreq {
 
-inline constexpr double kPermittivity = 8.854187818e-12;  // farads per metre, as the shell's charge uses
+inline constexpr double kPermittivity = StandardEdition::kPermittivity;  // as the shell's charge uses
 inline constexpr double kTwoPi = 6.283185307179586;
 
 // The sum of weight x drop over the links out of the coil's held points;
@@ -57,10 +58,11 @@ double CoilFlux(const FieldGrid& g, const ConvergedField& f, int Wall, int Ceil,
 }
 
 // The coil's charge in coulombs from its flux, for the record's scale (one
-// cell is Mult / (AcF x 39.3700787402) metres).
+// cell is Mult / (AcF x inches per metre) metres, in double whatever the
+// edition).
 template <class E>
 double CoilChargeFromFlux(double flux, const CoilParametersT<E>& c) {
-  const double h = double(c.Mult) / (double(c.AcF) * 39.3700787402);
+  const double h = double(c.Mult) / (double(c.AcF) * StandardEdition::kInchesPerMetre);
   return kTwoPi * kPermittivity * h * flux;
 }
 

@@ -261,12 +261,6 @@ TEST(CoilChargeExact, CoaxApproachesTheTruthAsTheMidpointRulePredicts) {
   }
 }
 
-}  // namespace
-}  // namespace coilfreq
-
-namespace coilfreq {
-namespace {
-
 // A held point of the coil on the room's boundary (the foot of a bare
 // secondary standing on the floor) is the grounded floor's: its links do not
 // count as the coil's charge.  A column held at 1 V from two cells above

@@ -129,6 +129,15 @@ ConvergedResult RunConvergedSolves(FieldGrid& g, const CoilParametersT<E>& c, co
   return result;
 }
 
+// The same coil (record in user units) had the array size answer been Acc:
+// the first scale follows from the size, as the dialogue sets it.
+template <class E>
+CoilParametersT<E> AtArraySize(CoilParametersT<E> c, float Acc) {
+  c.Acc = Acc;
+  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
+  return c;
+}
+
 // The array size nearest to the record's own whose grid gives the
 // secondary's radius `cells` whole cells (the record in user units, with its
 // first scale set); nothing when no size within reach gives it.
@@ -136,12 +145,10 @@ template <class E>
 std::optional<float> ArraySizeForRadius(const CoilParametersT<E>& user, double cells) {
   const double t = SecondaryRadiusCells(user);
   const int step = cells < t ? -1 : 1;
-  CoilParametersT<E> c = user;
   // A whole array size at a time: the radius grows by about one cell in
   // Acc / t sizes, so this takes a few dozen steps.
   for (double acc = std::floor(double(user.Acc)) + (step > 0 ? 1 : 0); acc >= 1 && acc <= 1e6; acc += step) {
-    c.Acc = static_cast<float>(acc);
-    c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
+    const CoilParametersT<E> c = AtArraySize(user, static_cast<float>(acc));
     const double r = SecondaryRadiusCells(c);
     if (r == cells) return c.Acc;
     if ((step < 0 && r < cells) || (step > 0 && r > cells)) return std::nullopt;
@@ -156,10 +163,7 @@ template <class E>
 std::optional<PassFigures> NeighbourFigure(const CoilParametersT<E>& user, float Acc, bool shell_wanted,
                                            std::string* why, int threads = 0, const ConvergedField* start = nullptr,
                                            double start_AcF = 0) {
-  CoilParametersT<E> c = user;
-  c.Acc = Acc;
-  c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
-  c = ConvertedCopy(c);
+  const CoilParametersT<E> c = ConvertedCopy(AtArraySize(user, Acc));
   if (!CoilFitsGrid<E>(c, why, SolveMode::Converged)) return std::nullopt;
   const bool shell = shell_wanted && GaussSphereFits<E>(c, nullptr);
   if (shell_wanted && !shell) {
@@ -194,8 +198,10 @@ std::vector<std::string> DoubtLines(const ConvergedResult& r, const CoilParamete
                                     const std::vector<PassFigures>& neighbours, const std::vector<std::string>& notes) {
   using detail::Printf;
   std::vector<std::string> lines;
-  const float Fes = r.electrostatic_Cap > 0 ? E::Frequency(r.electrostatic_Cap, c.SecInd) : 0.0f;
-  lines.push_back(Printf(" Electrostatic C=%3.5f pF       F=%7.2f Hz", double(r.electrostatic_Cap) * 1e12, double(Fes)));
+  // The frequency of a capacitance, 0 for none.
+  auto F = [&c](float Cap) { return Cap > 0 ? double(E::Frequency(Cap, c.SecInd)) : 0.0; };
+  lines.push_back(Printf(" Electrostatic C=%3.5f pF       F=%7.2f Hz", double(r.electrostatic_Cap) * 1e12,
+                         F(r.electrostatic_Cap)));
   if (r.shell) {
     const double ratio = double(r.corrected.figures.Cap) / double(r.electrostatic_Cap);
     lines.push_back(Printf(" Gauss sphere C / electrostatic C=%.6f (pi/3=1.047198)", ratio));
@@ -216,7 +222,6 @@ std::vector<std::string> DoubtLines(const ConvergedResult& r, const CoilParamete
   const double X = double(r.corrected.figures.Cap) * 1e12;
   lines.push_back(Printf(" C = %.5f pF, between %.5f and %.5f on neighbouring grids", X, double(lo) * 1e12,
                          double(hi) * 1e12));
-  auto F = [&c](float Cap) { return Cap > 0 ? double(E::Frequency(Cap, c.SecInd)) : 0.0; };
   lines.push_back(Printf(" F = %.2f Hz, between %.2f and %.2f on neighbouring grids", double(r.corrected.figures.Fo),
                          F(hi), F(lo)));
   return lines;
@@ -239,10 +244,7 @@ void RunNeighbours(const CoilParametersT<E>& user, bool shell, Neighbours& grids
   double bytes = 0;
   for (const auto& n : grids) {
     if (n.Acc == 0) continue;
-    CoilParametersT<E> c = user;
-    c.Acc = n.Acc;
-    c.AcF = E::FirstScale(c.Acc, c.Ceil, c.Wall);
-    c = ConvertedCopy(c);
+    const CoilParametersT<E> c = ConvertedCopy(AtArraySize(user, n.Acc));
     bytes += ConvergedRunMemoryBytes(double(c.Wall) + 4, double(c.Ceil) + 4);
   }
   const int threads = AvailableThreads();
@@ -270,7 +272,6 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
   MapFailures failing;
   std::string error, no_shell;
   const bool shell = GaussSphereFits<E>(c, &no_shell);
-  const GroundedCells grounded = GroundedCellsOf<E>(c);
   std::optional<int> end;
   ConvergedField converged;  // the corrected field, the neighbouring grids' start
   // As between passes, a solve's maps are written while the next solve
@@ -278,12 +279,12 @@ std::optional<int> RunConverged(Con& con, const CoilParametersT<E>& user, Prepar
   // solve's before the correction's note (shown with the second record, for
   // which the correction was made), the second's before the last lines.
   ConvergedResult result = RunConvergedSolves<E>(
-      run.grid, c, run.sphere, grounded, shell,
+      run.grid, c, run.sphere, run.grounded, shell,
       [&](int index, const ConvergedSolve& solve, const ConvergedField& f) {
         if (end) return;
         if (!solve.outcome.converged)
-          con.Warn(detail::Printf("the solve stopped at a relative residual of %.3g, short of 1e-10",
-                                  solve.outcome.relative_residual));
+          con.Warn(detail::Printf("the solve stopped at a relative residual of %.3g, short of %.0e",
+                                  solve.outcome.relative_residual, kFixedPointTolerance));
         if (index == 1) {
           if ((end = ReportFieldMaps<E>(con, maps.Finish(), failing))) return;
           con.Note(kSecondaryVoltageCorrection);

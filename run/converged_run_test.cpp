@@ -39,12 +39,6 @@ TEST(ConvergedRun, NeighbouringGridsAreTheNearestWithOneCellLessAndMore) {
   EXPECT_EQ(ArraySizeForRadius(c, 6), 203.0f);
 }
 
-}  // namespace
-}  // namespace coilfreq
-
-namespace coilfreq {
-namespace {
-
 // A neighbouring grid started from the user's converged field reaches the
 // same figure as one started from the drawing: the start saves cycles only.
 TEST(ConvergedRun, NeighbourStartedFromTheUsersFieldGivesTheSameFigure) {

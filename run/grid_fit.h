@@ -100,7 +100,6 @@ bool GaussSphereFits(const CoilParametersT<E>& cells, std::string* error) {
   return true;
 }
 
-
 // True when the coil fits; otherwise false, with one sentence saying what
 // does not in *error.
 template <class E>
@@ -145,7 +144,7 @@ bool CoilFitsGrid(const CoilParametersT<E>& cells, std::string* error, SolveMode
 
   // The converged solve counts the charge on the coil itself: it needs no
   // Gauss sphere (without one only the shell's figure is missing).
-  if (mode == SolveMode::Converged) return true;
+  if (converged) return true;
   return GaussSphereFits<E>(cells, error);
 }
 

@@ -202,12 +202,15 @@ bool EnterCoil(CoilParametersT<E>& c, Con& con, SolveMode mode = SolveMode::Pass
 }
 
 // What the passes work on: the record in cells, the Gauss sphere, and the
-// grid with its electrodes and Gauss circle drawn.
+// grid with its electrodes and Gauss circle drawn; the cells the grounded
+// parts hold, which the circle leaves held (and a converged run counts as
+// none of the coil's).
 template <class E>
 struct PreparedRun {
   CoilParametersT<E> c;
   GaussSphere sphere;
   FieldGrid grid;
+  GroundedCells grounded;
 };
 
 // The banner, then the dialogue, the review and the confirmation until the
@@ -245,8 +248,9 @@ std::optional<int> StartRun(Con& con, const CoilParametersT<E>& confirmed, Prepa
   std::optional<FieldGrid> grid = AllocateFieldGrid(c.Wall, c.Ceil, &error);
   if (!grid) return con.Fail(error);
   run.grid = std::move(*grid);
+  run.grounded = GroundedCellsOf(c);
   RasterizeElectrodes<E>(run.grid, c);
-  MarkGaussCircle<E>(run.grid, {run.sphere.g0, run.sphere.y_zero}, GroundedCellsOf(c));
+  MarkGaussCircle<E>(run.grid, {run.sphere.g0, run.sphere.y_zero}, run.grounded);
   if (!WriteGeometryDump<E>(run.grid, int(c.Wall), int(c.Ceil), &error))
     return GoOnWithoutFile<E>(con, error, " (geometry dump not written)");
   return std::nullopt;

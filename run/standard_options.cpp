@@ -19,15 +19,8 @@ StandardOptions ParseStandardOptions(const std::vector<std::string>& args) {
     return "unexpected argument '" + arg + "' (the answers are read from standard input)";
   };
   const CommandLine line = ReadCommandLine(args, syntax);
-  switch (line.action) {
-    case CommandLine::Action::kRun: break;
-    case CommandLine::Action::kHelp: o.action = StandardOptions::Action::Help; break;
-    case CommandLine::Action::kVersion: o.action = StandardOptions::Action::Version; break;
-    case CommandLine::Action::kUsageError:
-      o.action = StandardOptions::Action::UsageError;
-      o.error = line.error;
-      break;
-  }
+  o.action = line.action;
+  o.error = line.error;
   return o;
 }
 

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "run/solve_mode.h"
 
 namespace coilfreq {
 
 struct StandardOptions {
-  enum class Action { Run, Help, Version, UsageError };
-  Action action = Action::Run;
+  // What the command line asks for, as the shared reader says it.
+  using Action = CommandLine::Action;
+  Action action = Action::kRun;
   SolveMode mode = SolveMode::Passes;
   std::string error;  // for a usage error: what is wrong, without the program's name
 };

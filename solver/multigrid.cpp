@@ -162,6 +162,24 @@ inline Parents ParentsOf(int64_t i, bool coarsened) {
 }
 inline double SideWeight(int a) { return a == 0 ? 1.0 : 0.5; }
 
+// The fine points under coarse node (I, J) of c, whose level above has fnx
+// by fny points: visit(i, j, w) for each, w its weight in the restriction
+// (the interpolation's weight of the node at that point): 1 on the node,
+// 1/2 beside it along a halved axis, 1/4 diagonally.
+template <class Visit>
+void ForEachChild(const Level& c, int64_t I, int64_t J, int64_t fnx, int64_t fny, Visit visit) {
+  const int ax = c.cx ? 1 : 0, ay = c.cy ? 1 : 0;
+  for (int b = -ay; b <= ay; ++b) {
+    const int64_t j = (c.cy ? 2 * J : J) + b;
+    if (j < 0 || j >= fny) continue;
+    for (int a = -ax; a <= ax; ++a) {
+      const int64_t i = (c.cx ? 2 * I : I) + a;
+      if (i < 0 || i >= fnx) continue;
+      visit(i, j, SideWeight(a) * SideWeight(b));
+    }
+  }
+}
+
 // The finest level: the room's own points, with the field's layout.
 struct FineLevel {
   int64_t nx = 0, ny = 0;      // the room's nodes: x 0..Wall, y 0..Ceil
@@ -171,6 +189,20 @@ struct FineLevel {
   std::size_t At(int64_t x, int64_t y) const { return std::size_t(y) * stride + std::size_t(x); }
   bool Alive(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < nx && y < ny && alive[At(x, y)]; }
 };
+
+// The sum over the finest level's rows of row(y), each row's sum taken on
+// whichever thread has the row and then the rows added in order: the same
+// figure on any number of threads.  rows holds the rows' sums.
+template <class Row>
+double SumOverRows(RowPool& pool, const FineLevel& f, std::vector<double>& rows, Row row) {
+  rows.assign(std::size_t(f.ny), 0.0);
+  pool.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
+    for (int64_t y = y0; y < y1; ++y) rows[std::size_t(y)] = row(y);
+  });
+  double sum = 0.0;
+  for (double v : rows) sum += v;
+  return sum;
+}
 
 class Multigrid {
  public:
@@ -226,29 +258,23 @@ class Multigrid {
   // row and then the rows in order (the same figure on any number of threads).
   double ApplyDot(const double* p, double* q, std::vector<double>& rows) const {
     const FineLevel& f = fine_;
-    rows.assign(std::size_t(f.ny), 0.0);
-    pool_.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
-      for (int64_t y = y0; y < y1; ++y) {
-        double dot = 0.0;
-        for (int64_t x = 0; x < f.nx; ++x) {
-          const std::size_t k = f.At(x, y);
-          if (!f.alive[k]) {
-            q[k] = 0.0;
-            continue;
-          }
-          double s = f.diag[x] * p[k];
-          if (x > 0) s -= f.west[x] * p[k - 1];
-          s -= f.east[x] * p[k + 1];
-          s -= f.vert[x] * (p[k - f.stride] + p[k + f.stride]);
-          q[k] = s;
-          dot += p[k] * s;
+    return SumOverRows(pool_, f, rows, [&](int64_t y) {
+      double dot = 0.0;
+      for (int64_t x = 0; x < f.nx; ++x) {
+        const std::size_t k = f.At(x, y);
+        if (!f.alive[k]) {
+          q[k] = 0.0;
+          continue;
         }
-        rows[std::size_t(y)] = dot;
+        double s = f.diag[x] * p[k];
+        if (x > 0) s -= f.west[x] * p[k - 1];
+        s -= f.east[x] * p[k + 1];
+        s -= f.vert[x] * (p[k - f.stride] + p[k + f.stride]);
+        q[k] = s;
+        dot += p[k] * s;
       }
+      return dot;
     });
-    double dot = 0.0;
-    for (double v : rows) dot += v;
-    return dot;
   }
 
   // The V-cycle's input, r in single precision, which the caller fills
@@ -294,20 +320,14 @@ class Multigrid {
       SmoothFine(rf_.data(), zf_.data(), 1);
       SmoothFine(rf_.data(), zf_.data(), 0);
     }
-    rows.assign(std::size_t(f.ny), 0.0);
-    pool_.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
-      for (int64_t y = y0; y < y1; ++y) {
-        double dot = 0.0;
-        for (std::size_t k = std::size_t(y) * f.stride; k < std::size_t(y + 1) * f.stride; ++k) {
-          z[k] = double(zf_[k]);
-          dot += r[k] * z[k];
-        }
-        rows[std::size_t(y)] = dot;
+    return SumOverRows(pool_, f, rows, [&](int64_t y) {
+      double dot = 0.0;
+      for (std::size_t k = std::size_t(y) * f.stride; k < std::size_t(y + 1) * f.stride; ++k) {
+        z[k] = double(zf_[k]);
+        dot += r[k] * z[k];
       }
+      return dot;
     });
-    double dot = 0.0;
-    for (double v : rows) dot += v;
-    return dot;
   }
 
  private:
@@ -350,7 +370,6 @@ class Multigrid {
     c.cy = fny > kCoarsestSide;
     c.nx = c.cx ? fnx / 2 + 1 : fnx;
     c.ny = c.cy ? fny / 2 + 1 : fny;
-    const int ax = c.cx ? 1 : 0, ay = c.cy ? 1 : 0;
     c.stride = std::size_t(c.nx) + 2;
     const std::size_t n = c.stride * std::size_t(c.ny + 2);
     c.st.assign(9 * n, 0.0f);
@@ -363,31 +382,24 @@ class Multigrid {
       for (int64_t J = J0; J < J1; ++J) {
         for (int64_t I = 0; I < c.nx; ++I) {
           double acc[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-          for (int b = -ay; b <= ay; ++b) {
-            const int64_t j = (c.cy ? 2 * J : J) + b;
-            if (j < 0 || j >= fny) continue;
-            for (int a = -ax; a <= ax; ++a) {
-              const int64_t i = (c.cx ? 2 * I : I) + a;
-              if (i < 0 || i >= fnx) continue;
-              if (!fine_at(i, j, coef)) continue;
-              const double wi = SideWeight(a) * SideWeight(b);
-              for (int cj = -1; cj <= 1; ++cj) {
-                for (int ci = -1; ci <= 1; ++ci) {
-                  const double aik = coef[(cj + 1) * 3 + (ci + 1)];
-                  if (aik == 0.0) continue;
-                  const int64_t ki = i + ci, kj = j + cj;
-                  if (!alive_at(ki, kj)) continue;
-                  const Parents px = ParentsOf(ki, c.cx), py = ParentsOf(kj, c.cy);
-                  for (int q = 0; q < py.count; ++q) {
-                    for (int p = 0; p < px.count; ++p) {
-                      const int64_t dI = px.index[p] - I, dJ = py.index[q] - J;
-                      acc[(dJ + 1) * 3 + (dI + 1)] += wi * aik * px.weight[p] * py.weight[q];
-                    }
+          ForEachChild(c, I, J, fnx, fny, [&](int64_t i, int64_t j, double wi) {
+            if (!fine_at(i, j, coef)) return;
+            for (int cj = -1; cj <= 1; ++cj) {
+              for (int ci = -1; ci <= 1; ++ci) {
+                const double aik = coef[(cj + 1) * 3 + (ci + 1)];
+                if (aik == 0.0) continue;
+                const int64_t ki = i + ci, kj = j + cj;
+                if (!alive_at(ki, kj)) continue;
+                const Parents px = ParentsOf(ki, c.cx), py = ParentsOf(kj, c.cy);
+                for (int q = 0; q < py.count; ++q) {
+                  for (int p = 0; p < px.count; ++p) {
+                    const int64_t dI = px.index[p] - I, dJ = py.index[q] - J;
+                    acc[(dJ + 1) * 3 + (dI + 1)] += wi * aik * px.weight[p] * py.weight[q];
                   }
                 }
               }
             }
-          }
+          });
           const std::size_t k = c.At(I, J);
           if (acc[kCentre] > 0.0) {
             c.alive[k] = 1;
@@ -550,7 +562,6 @@ class Multigrid {
   // 0 off the unknowns).
   template <class At>
   void Restrict(int64_t fnx, int64_t fny, At at, Level& c) {
-    const int ax = c.cx ? 1 : 0, ay = c.cy ? 1 : 0;
     pool_.For(c.ny, double(c.nx * c.ny) * 9, [&](int64_t J0, int64_t J1) {
       for (int64_t J = J0; J < J1; ++J) {
         for (int64_t I = 0; I < c.nx; ++I) {
@@ -561,15 +572,7 @@ class Multigrid {
             continue;
           }
           double s = 0.0;
-          for (int b = -ay; b <= ay; ++b) {
-            const int64_t j = (c.cy ? 2 * J : J) + b;
-            if (j < 0 || j >= fny) continue;
-            for (int a = -ax; a <= ax; ++a) {
-              const int64_t i = (c.cx ? 2 * I : I) + a;
-              if (i < 0 || i >= fnx) continue;
-              s += SideWeight(a) * SideWeight(b) * at(i, j);
-            }
-          }
+          ForEachChild(c, I, J, fnx, fny, [&](int64_t i, int64_t j, double w) { s += w * at(i, j); });
           c.b[k] = static_cast<float>(s);
         }
       }
@@ -667,44 +670,31 @@ class Multigrid {
   std::vector<float> rf_, zf_, tf_;  // the V-cycle's vectors on the finest level
 };
 
-// Sums by row, then the rows in order: the same figure on any number of threads.
 double Dot(RowPool& pool, const FineLevel& f, const double* a, const double* b, std::vector<double>& rows) {
-  rows.assign(std::size_t(f.ny), 0.0);
-  pool.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
-    for (int64_t y = y0; y < y1; ++y) {
-      double s = 0.0;
-      const std::size_t k0 = f.At(0, y);
-      for (int64_t x = 0; x < f.nx; ++x) s += a[k0 + std::size_t(x)] * b[k0 + std::size_t(x)];
-      rows[std::size_t(y)] = s;
-    }
+  return SumOverRows(pool, f, rows, [&](int64_t y) {
+    double s = 0.0;
+    const std::size_t k0 = f.At(0, y);
+    for (int64_t x = 0; x < f.nx; ++x) s += a[k0 + std::size_t(x)] * b[k0 + std::size_t(x)];
+    return s;
   });
-  double s = 0.0;
-  for (double v : rows) s += v;
-  return s;
 }
 
 // The drive of the held points: b = sum of w u over the neighbours that are
 // not unknowns, for every unknown.
 double DriveNorm(RowPool& pool, const FineLevel& f, const ConvergedField& u, std::vector<double>& rows) {
-  rows.assign(std::size_t(f.ny), 0.0);
-  pool.For(f.ny, double(f.nx * f.ny), [&](int64_t y0, int64_t y1) {
-    for (int64_t y = y0; y < y1; ++y) {
-      double s = 0.0;
-      for (int64_t x = 0; x < f.nx; ++x) {
-        if (!f.Alive(x, y)) continue;
-        double b = 0.0;
-        if (x > 0 && !f.Alive(x - 1, y)) b += f.west[x] * u.A(x - 1, y);
-        if (!f.Alive(x + 1, y)) b += f.east[x] * u.A(x + 1, y);
-        if (!f.Alive(x, y - 1)) b += f.vert[x] * u.A(x, y - 1);
-        if (!f.Alive(x, y + 1)) b += f.vert[x] * u.A(x, y + 1);
-        s += b * b;
-      }
-      rows[std::size_t(y)] = s;
+  return std::sqrt(SumOverRows(pool, f, rows, [&](int64_t y) {
+    double s = 0.0;
+    for (int64_t x = 0; x < f.nx; ++x) {
+      if (!f.Alive(x, y)) continue;
+      double b = 0.0;
+      if (x > 0 && !f.Alive(x - 1, y)) b += f.west[x] * u.A(x - 1, y);
+      if (!f.Alive(x + 1, y)) b += f.east[x] * u.A(x + 1, y);
+      if (!f.Alive(x, y - 1)) b += f.vert[x] * u.A(x, y - 1);
+      if (!f.Alive(x, y + 1)) b += f.vert[x] * u.A(x, y + 1);
+      s += b * b;
     }
-  });
-  double s = 0.0;
-  for (double v : rows) s += v;
-  return std::sqrt(s);
+    return s;
+  }));
 }
 
 int ThreadsFor(int threads, int Wall, int Ceil) {

@@ -49,6 +49,10 @@ ConvergedField WidenField(const FieldGrid& g);
 // The field rounded back to floats into g (for the maps).
 void StoreField(const ConvergedField& f, FieldGrid& g);
 
+// The relative residual a solve goes to unless told otherwise (the one the
+// converged run's warning names when a solve stops short of it).
+inline constexpr double kFixedPointTolerance = 1e-10;
+
 struct SolveOutcome {
   int cycles = 0;                  // preconditioned CG iterations, one V-cycle each
   double relative_residual = 0;    // |b - A u| / |b| at the end (0 when b = 0)
@@ -74,7 +78,7 @@ class FixedPointSolver {
   FixedPointSolver(const FixedPointSolver&) = delete;
   FixedPointSolver& operator=(const FixedPointSolver&) = delete;
   // As SolveFixedPoint, for a field of the grid the solver was built for.
-  SolveOutcome Solve(ConvergedField& f, double tolerance = 1e-10);
+  SolveOutcome Solve(ConvergedField& f, double tolerance = kFixedPointTolerance);
 
  private:
   struct Impl;
@@ -84,8 +88,8 @@ class FixedPointSolver {
 // Solves for the free points of f in place, to |b - A u| <= tolerance |b|,
 // where the mask of g says which points are held.  threads = 0 takes as many
 // as the process may run on (fewer for small grids).
-SolveOutcome SolveFixedPoint(const FieldGrid& g, ConvergedField& f, int Wall, int Ceil, double tolerance = 1e-10,
-                             int threads = 0);
+SolveOutcome SolveFixedPoint(const FieldGrid& g, ConvergedField& f, int Wall, int Ceil,
+                             double tolerance = kFixedPointTolerance, int threads = 0);
 
 // |b - A u| / |b| of the field as it stands (b: what the held points drive).
 double RelativeResidual(const FieldGrid& g, const ConvergedField& f, int Wall, int Ceil);

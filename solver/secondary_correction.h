@@ -49,10 +49,6 @@ bool CorrectSecondaryVoltage(FieldGrid& g, const CoilParametersT<E>& c, RunState
   return true;
 }
 
-}  // namespace coilfreq
-
-namespace coilfreq {
-
 // The same correction once on a converged field (the grid's own fixed
 // point, in double): each cell of the secondary's column takes the mean of
 // its radial neighbours, then the column is scaled so that its top is at
